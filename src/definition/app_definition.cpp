@@ -1,0 +1,51 @@
+#include "definition/app_definition.hpp"
+
+#include "definition/game_site.hpp"
+
+namespace veloria::definition {
+
+Result<AppDefinition> build_app_definition(const IconSource& icon_source) {
+    // Identity.
+    std::string product_name = "Veloria";
+    std::string version = "1.0.1";
+    std::string identifier = "com.brightmere.veloria";
+
+    // The icon comes before the version check: a platform releases whatever
+    // it opened for the icon inside the source, whatever happens later.
+    std::optional<RgbaImage> icon;
+    if (icon_source) icon = icon_source();
+    if (icon && (icon->width == 0 || icon->height == 0 ||
+                 icon->pixels.size() != std::size_t{icon->width} * icon->height * 4))
+        icon.reset();  // a malformed image is treated like no icon
+
+    auto parsed = parse_semantic_version(version);
+    if (!parsed) return parsed.error();
+
+    auto permissions = PermissionSet::build(game_host());
+    if (!permissions) return permissions.error();
+
+    AppDefinition definition(std::move(permissions).value(), AssetTable::built_in());
+    definition.product_name = std::move(product_name);
+    definition.version = std::move(version);
+    definition.semantic_version = std::move(parsed).value();
+    definition.identifier = std::move(identifier);
+    definition.package_name = "veloria";
+    definition.authors = "Brightmere";
+    definition.description = "Veloria desktop client";
+
+    definition.startup_windows = {};
+    definition.global_page_api = true;
+    definition.content_security_policy = std::nullopt;
+    definition.freeze_prototype = false;
+    definition.response_headers = std::nullopt;
+    definition.isolation = false;
+    definition.fixed_runtime_dir = std::nullopt;
+
+    definition.frontend_dir = "../dist";
+    definition.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/icon.ico"};
+
+    definition.default_window_icon = std::move(icon);
+    return definition;
+}
+
+}  // namespace veloria::definition
