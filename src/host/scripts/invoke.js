@@ -1,0 +1,129 @@
+// Page side of one bridge call. HTTP to the bridge origin first; once a request
+// is refused, the channel object for the rest of this document.
+(function () {
+  'use strict';
+  const key = __VELORIA_BRIDGE_KEY__;
+  const origin = __VELORIA_BRIDGE_ORIGIN__;
+  const core = window.__veloriaShellCore;
+  // Taken before any page script runs, so a page that wraps them later never
+  // sees the key.
+  const fetchRequest = typeof window.fetch === 'function' ? window.fetch.bind(window) : null;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const encodeSegment = encodeURIComponent;
+  const Decoder = window.TextDecoder;
+  const objectTag = Object.prototype.toString;
+
+  let useChannel = fetchRequest === null;
+
+  function isArrayBuffer(value) {
+    return objectTag.call(value) === '[object ArrayBuffer]';
+  }
+
+  function isBytes(value) {
+    return isArrayBuffer(value) || ArrayBuffer.isView(value);
+  }
+
+  // JSON has no bytes: the channel carries them as an array of numbers.
+  function channelPayload(payload) {
+    if (isArrayBuffer(payload)) {
+      return Array.from(new Uint8Array(payload));
+    }
+    if (ArrayBuffer.isView(payload)) {
+      return Array.from(new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength));
+    }
+    return payload;
+  }
+
+  function sendOverChannel(call) {
+    window.ipc.postMessage(stringify({
+      cmd: call.cmd,
+      callback: call.callback,
+      error: call.error,
+      key,
+      payload: channelPayload(call.payload),
+    }));
+  }
+
+  function switchToChannel(call) {
+    if (!useChannel) {
+      useChannel = true;
+      console.warn('Veloria: requests to ' + origin +
+        ' are blocked on this page; bridge calls now go through the message channel');
+    }
+    sendOverChannel(call);
+  }
+
+  function mediaType(header) {
+    return (header || '').split(';')[0].trim().toLowerCase();
+  }
+
+  function decodeBody(type, buffer) {
+    if (type === 'application/octet-stream') {
+      return new Uint8Array(buffer);
+    }
+    const text = new Decoder().decode(buffer);
+    return type === 'application/json' ? parse(text) : text;
+  }
+
+  function deliver(call, response) {
+    const type = mediaType(response.headers.get('Content-Type'));
+    response.arrayBuffer().then((buffer) => {
+      // Wrong key: the host gives no answer, so neither does the call.
+      if (response.status === 403 && buffer.byteLength === 0) {
+        return;
+      }
+      let value;
+      try {
+        value = decodeBody(type, buffer);
+      } catch (error) {
+        core.runCallback(call.error, 'unreadable answer from the host: ' + String(error));
+        return;
+      }
+      core.runCallback(response.status === 200 ? call.callback : call.error, value);
+    }, (error) => {
+      core.runCallback(call.error, 'unreadable answer from the host: ' + String(error));
+    });
+  }
+
+  function sendOverHttp(call) {
+    const bytes = isBytes(call.payload);
+    // Encoded before the request so a payload JSON cannot carry fails the
+    // call instead of the transport.
+    const body = bytes ? call.payload : stringify(call.payload);
+    let request;
+    try {
+      request = fetchRequest(origin + '/' + encodeSegment(call.cmd), {
+        method: 'POST',
+        headers: {
+          'Content-Type': bytes ? 'application/octet-stream' : 'application/json',
+          'Veloria-Key': key,
+          'Veloria-Callback': String(call.callback),
+          'Veloria-Error': String(call.error),
+        },
+        body,
+      });
+    } catch (error) {
+      request = Promise.reject(error);
+    }
+    request.then((response) => deliver(call, response), () => switchToChannel(call));
+  }
+
+  // call: {cmd, callback, error, payload}; the answer arrives through
+  // core.runCallback with one of the two ids.
+  function postCall(call) {
+    const normalised = {
+      cmd: String(call.cmd),
+      callback: call.callback,
+      error: call.error,
+      payload: call.payload === undefined ? {} : call.payload,
+    };
+    if (useChannel) {
+      sendOverChannel(normalised);
+    } else {
+      sendOverHttp(normalised);
+    }
+  }
+
+  Object.defineProperty(core, 'postCall', { value: postCall });
+})();
