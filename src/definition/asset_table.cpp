@@ -155,8 +155,19 @@ std::string_view content_type_for(std::string_view key) {
     };
     const auto slash = key.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+    // Extensions compare case-insensitively: "LOGO.PNG" is still a PNG image.
+    const auto has_extension = [name](std::string_view extension) {
+        if (name.size() < extension.size()) return false;
+        const auto tail = name.substr(name.size() - extension.size());
+        for (std::size_t i = 0; i < tail.size(); ++i) {
+            char c = tail[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != extension[i]) return false;
+        }
+        return true;
+    };
     for (const auto& m : kTypes)
-        if (name.size() > m.extension.size() && name.ends_with(m.extension)) return m.type;
+        if (has_extension(m.extension)) return m.type;
     return "application/octet-stream";
 }
 
