@@ -1,0 +1,185 @@
+// A small fake page for the host's page scripts: a vm context with the few
+// globals they touch, a recording fetch and a recording web-message channel.
+import fs from 'node:fs';
+import vm from 'node:vm';
+
+const root = new URL('../../', import.meta.url);
+
+export function readSource(relative) {
+  return fs.readFileSync(new URL(relative, root), 'utf8');
+}
+
+// The same literal form the C++ side writes into the templates.
+export function scriptLiteral(text) {
+  return JSON.stringify(text)
+    .replace(/</g, '\\u003c')
+    .replace(/\u2028/g, '\\u2028')
+    .replace(/\u2029/g, '\\u2029');
+}
+
+function fill(template, values) {
+  return template.replace(/__VELORIA_[A-Z_]+__/g, (name) => {
+    if (!(name in values)) {
+      throw new Error('no value for ' + name);
+    }
+    return scriptLiteral(values[name]);
+  });
+}
+
+export const defaults = Object.freeze({
+  key: 'k3y-0123456789abcdef',
+  origin: 'http://velbridge.localhost',
+  windowLabel: 'main',
+  webviewLabel: 'main',
+});
+
+// The host's scripts in list order, rendered like build_script_list does.
+export function hostScripts({
+  key = defaults.key,
+  origin = defaults.origin,
+  windowLabel = defaults.windowLabel,
+  webviewLabel = defaults.webviewLabel,
+  freezePrototype = false,
+  globalPageApi = true,
+} = {}) {
+  const dir = 'src/host/scripts/';
+  const bridge = readSource(dir + 'bridge.js') +
+    (freezePrototype ? '\n' + readSource(dir + 'freeze_prototype.js') : '');
+  const list = [
+    readSource(dir + 'webview2_channel.js'),
+    readSource(dir + 'bootstrap.js'),
+    fill(readSource(dir + 'invoke.js'), {
+      __VELORIA_BRIDGE_KEY__: key,
+      __VELORIA_BRIDGE_ORIGIN__: origin,
+    }),
+    fill(readSource(dir + 'window_metadata.js'), {
+      __VELORIA_WINDOW_LABEL__: windowLabel,
+      __VELORIA_WEBVIEW_LABEL__: webviewLabel,
+    }),
+    bridge,
+  ];
+  if (globalPageApi) {
+    list.push(readSource(dir + 'page_api.js'));
+  }
+  return list;
+}
+
+export const hotkeyScript = () => readSource('src/main/scripts/fullscreen_hotkey.js');
+
+// A page with a fake document, console, fetch and WebView2 message channel.
+// `fetch` is (url, init) => Promise<Response>; omit it for a page whose
+// requests to the bridge origin are all refused.
+export function createPage({ fetch } = {}) {
+  const page = {
+    warnings: [],
+    posted: [],      // texts handed to chrome.webview.postMessage
+    requests: [],    // {url, init} of every fetch
+    listeners: [],   // document listeners {type, fn, capture}
+  };
+  const fetchImpl = fetch ?? (() => Promise.reject(new TypeError('Failed to fetch')));
+  page.context = vm.createContext({
+    console: {
+      warn: (...parts) => page.warnings.push(parts.join(' ')),
+      log: () => {},
+      error: () => {},
+    },
+    TextDecoder,
+    chrome: { webview: { postMessage: (text) => page.posted.push(text) } },
+    document: {
+      addEventListener: (type, fn, capture) => page.listeners.push({ type, fn, capture }),
+    },
+    fetch: (url, init) => {
+      page.requests.push({ url, init });
+      return fetchImpl(url, init);
+    },
+  });
+  vm.runInContext('var window = globalThis;', page.context);
+  page.window = vm.runInContext('window', page.context);
+  page.run = (source) => vm.runInContext(source, page.context);
+  page.load = (sources) => { for (const source of sources) page.run(source); return page; };
+  // The host's answer over the channel: script text with the value as JSON.
+  page.answer = (id, value) =>
+    page.run(`window.__veloriaShellCore.runCallback(${JSON.stringify(id)}, ${JSON.stringify(value)})`);
+  page.messages = () => page.posted.map((text) => JSON.parse(text));
+  return page;
+}
+
+// Lets queued promise jobs and timers of the page run.
+export const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Plain data from values made inside the page's realm, for deepStrictEqual.
+export const plain = (value) => JSON.parse(JSON.stringify(value));
+
+// Stands in for the host core behind the bridge origin: records every call,
+// answers the event commands itself and anything else from `handlers`
+// (cmd -> args -> value, or a Response for full control).
+export class FakeHost {
+  constructor(handlers = {}) {
+    this.calls = [];
+    this.handlers = handlers;
+    this.listeners = new Map();  // event id -> {event, target, handler}
+    this.nextEventId = 1;
+    this.page = null;
+    this.fetch = (url, init) => this.#serve(url, init);
+  }
+
+  attach(page) {
+    this.page = page;
+    return this;
+  }
+
+  commands() {
+    return this.calls.map((call) => call.cmd);
+  }
+
+  // Delivers an event the way the core does: script text with JSON inside.
+  deliver(event, payload) {
+    for (const [id, listener] of this.listeners) {
+      if (listener.event === event) {
+        const data = JSON.stringify({ event, id, payload });
+        this.page.run(`window.__veloriaShellCore.runCallback(${listener.handler}, ${data})`);
+      }
+    }
+  }
+
+  async #serve(url, init) {
+    const cmd = decodeURIComponent(new URL(url).pathname.slice(1));
+    const args = JSON.parse(init.body);
+    this.calls.push({ cmd, args });
+    const handler = this.handlers[cmd] ?? this.#eventCommand(cmd);
+    if (!handler) {
+      return new Response(`Command ${cmd} not allowed by ACL`,
+        { status: 403, headers: { 'Content-Type': 'text/plain' } });
+    }
+    const value = await handler(args);
+    if (value instanceof Response) {
+      return value;
+    }
+    return new Response(JSON.stringify(value ?? null),
+      { status: 200, headers: { 'Content-Type': 'application/json' } });
+  }
+
+  #eventCommand(cmd) {
+    switch (cmd) {
+      case 'plugin:event|listen':
+        return (args) => {
+          const id = this.nextEventId++;
+          this.listeners.set(id, args);
+          return id;
+        };
+      case 'plugin:event|unlisten':
+        return (args) => { this.listeners.delete(args.eventId); };
+      case 'plugin:event|emit':
+        return (args) => { setTimeout(() => this.deliver(args.event, args.payload), 0); };
+      default:
+        return undefined;
+    }
+  }
+}
+
+// A page with the host's scripts loaded, served by `host`.
+export function hostPage(host, options = {}) {
+  const page = createPage({ fetch: host.fetch });
+  host.attach(page);
+  return page.load(hostScripts(options));
+}

@@ -1,0 +1,197 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import vm from 'node:vm';
+import { FakeHost, createPage, hostPage, hostScripts, plain, readSource, settle } from './harness.mjs';
+
+test('the WebView2 channel object is frozen, forwards and cannot be replaced', () => {
+  const page = createPage().load([readSource('src/host/scripts/webview2_channel.js')]);
+  const { ipc } = page.window;
+  ipc.postMessage('hello');
+  assert.deepEqual(page.posted, ['hello']);
+  assert.ok(Object.isFrozen(ipc));
+
+  page.run('window.ipc = { postMessage() {} }; ipc.postMessage = () => {};');  // sloppy: ignored
+  assert.equal(page.window.ipc, ipc);
+  assert.throws(() => page.run("'use strict'; window.ipc = {};"), { name: 'TypeError' });
+  assert.throws(() => page.run("Object.defineProperty(window, 'ipc', { value: {} });"), { name: 'TypeError' });
+  assert.equal(page.run('delete window.ipc'), false);
+  page.window.ipc.postMessage('still ours');
+  assert.deepEqual(page.posted, ['hello', 'still ours']);
+});
+
+test('isVeloriaShell is true and read-only', () => {
+  const page = createPage().load(hostScripts());
+  assert.equal(page.run('window.isVeloriaShell'), true);
+  page.run('window.isVeloriaShell = false');
+  assert.equal(page.run('window.isVeloriaShell'), true);
+  assert.throws(() => page.run("'use strict'; window.isVeloriaShell = false;"), { name: 'TypeError' });
+  assert.throws(() => page.run("Object.defineProperty(window, 'isVeloriaShell', { value: false })"),
+    { name: 'TypeError' });
+  assert.equal(page.run('delete window.isVeloriaShell'), false);
+});
+
+test('the bootstrap keeps an internal object the page already has', () => {
+  const page = createPage();
+  page.run('window.__veloriaShellCore = { mine: 1 };');
+  page.load(hostScripts());
+  assert.equal(page.run('window.__veloriaShellCore.mine'), 1);
+  assert.deepEqual(plain(page.run('window.__veloriaShellCore.plugins')), {});
+});
+
+test('flags: Object.prototype frozen only when asked, page API only when asked', () => {
+  const plainPage = createPage().load(hostScripts());
+  assert.equal(plainPage.run('Object.isFrozen(Object.prototype)'), false);
+  assert.equal(typeof plainPage.run('window.veloriaShell'), 'object');
+
+  const frozen = createPage().load(hostScripts({ freezePrototype: true }));
+  assert.equal(frozen.run('Object.isFrozen(Object.prototype)'), true);
+
+  const bare = createPage().load(hostScripts({ globalPageApi: false }));
+  assert.equal(bare.run('window.veloriaShell'), undefined);
+  assert.equal(typeof bare.run('window.__veloriaShellCore.invoke'), 'function');
+});
+
+test('window and app members send their commands with the right arguments', async (t) => {
+  const cases = [
+    ['window.getCurrentWindow().isFullscreen()', 'plugin:window|is_fullscreen', { label: 'main' }],
+    ['window.getCurrentWindow().setFullscreen(true)', 'plugin:window|set_fullscreen', { label: 'main', value: true }],
+    ['window.getCurrentWindow().setDecorations(false)', 'plugin:window|set_decorations', { label: 'main', value: false }],
+    ['window.getCurrentWindow().center()', 'plugin:window|center', { label: 'main' }],
+    ['window.getCurrentWindow().close()', 'plugin:window|close', { label: 'main' }],
+    ['app.getName()', 'plugin:app|name', {}],
+    ['app.getVersion()', 'plugin:app|version', {}],
+    ['app.getIdentifier()', 'plugin:app|identifier', {}],
+    ['app.getBundleType()', 'plugin:app|bundle_type', {}],
+    ['app.getShellVersion()', 'plugin:app|shell_version', {}],
+    ['core.invoke("plugin:path|basename", { path: "a/b" })', 'plugin:path|basename', { path: 'a/b' }],
+    ['event.emit("game:saved", { slot: 2 })', 'plugin:event|emit', { event: 'game:saved', payload: { slot: 2 } }],
+    ['event.emitTo("main", "game:ping", 1)', 'plugin:event|emit_to',
+      { target: { kind: 'Window', label: 'main' }, event: 'game:ping', payload: 1 }],
+    ['event.emitTo({ kind: "Any" }, "game:ping", 1)', 'plugin:event|emit_to',
+      { target: { kind: 'Any' }, event: 'game:ping', payload: 1 }],
+  ];
+  for (const [expression, cmd, args] of cases) {
+    await t.test(expression, async () => {
+      const host = new FakeHost({ [cmd]: () => 'answer' });
+      const page = hostPage(host);
+      assert.equal(await page.run(`window.veloriaShell.${expression}`), 'answer');
+      assert.deepEqual(plain(host.calls), [{ cmd, args }]);
+    });
+  }
+});
+
+test('the current window carries the label from the window metadata', () => {
+  const page = createPage().load(hostScripts({ windowLabel: 'side "x"</script>', webviewLabel: 'wv\u2028' }));
+  assert.equal(page.run('window.veloriaShell.window.getCurrentWindow().label'), 'side "x"</script>');
+  assert.equal(page.run('window.__veloriaShellCore.metadata.currentWebview.label'), 'wv\u2028');
+});
+
+test('callbacks: once-callbacks go after one call, others stay until removed', () => {
+  const page = createPage().load(hostScripts());
+  const core = page.window.__veloriaShellCore;
+  const seen = [];
+  const once = core.transformCallback((v) => seen.push(['once', v]), true);
+  const many = core.transformCallback((v) => seen.push(['many', v]), false);
+  assert.notEqual(once, many);
+  for (const id of [once, once, many, many]) core.runCallback(id, id === once ? 1 : 2);
+  core.unregisterCallback(many);
+  core.runCallback(many, 3);
+  assert.deepEqual(seen, [['once', 1], ['many', 2], ['many', 2]]);
+  assert.equal(page.warnings.length, 2, 'unknown ids are reported, not thrown');
+});
+
+test('listen and emit round trip: the handler serves many events until unlistened', async () => {
+  const host = new FakeHost();
+  const page = hostPage(host);
+  const got = [];
+  page.window.__got = got;
+  const unlisten = await page.run(
+    'window.veloriaShell.event.listen("game:score", (e) => window.__got.push(e))');
+  assert.deepEqual(plain(host.calls[0]),
+    { cmd: 'plugin:event|listen', args: { event: 'game:score', target: { kind: 'Any' }, handler: host.calls[0].args.handler } });
+  assert.ok(Number.isInteger(host.calls[0].args.handler));
+
+  await page.run('window.veloriaShell.event.emit("game:score", 10)');
+  await page.run('window.veloriaShell.event.emit("game:score", { points: 20 })');
+  await settle();
+  assert.deepEqual(plain(got).map((e) => [e.event, e.payload]), [['game:score', 10], ['game:score', { points: 20 }]]);
+  assert.ok(got.every((e) => Number.isInteger(e.id)));
+
+  await unlisten();
+  await unlisten();
+  const unlistens = host.calls.filter((c) => c.cmd === 'plugin:event|unlisten');
+  assert.deepEqual(plain(unlistens.map((c) => c.args)), [{ event: 'game:score', eventId: got[0].id }]);
+  // a delivery the host had queued before the unlisten
+  page.run(`window.__veloriaShellCore.runCallback(${host.calls[0].args.handler}, { event: 'game:score', payload: 30 })`);
+  assert.equal(got.length, 2);
+});
+
+test('once: the handler runs for the first event only and the listener is removed', async () => {
+  const host = new FakeHost();
+  const page = hostPage(host);
+  const got = [];
+  page.window.__got = got;
+  await page.run('window.veloriaShell.event.once("game:start", (e) => window.__got.push(e.payload))');
+  await page.run('window.veloriaShell.event.emit("game:start", 1)');
+  await settle();
+  host.deliver('game:start', 2);  // before the host has handled the unlisten
+  await settle();
+  assert.deepEqual(got, [1]);
+  assert.equal(host.listeners.size, 0);
+});
+
+test('a refused listen rejects and keeps no handler', async () => {
+  const host = new FakeHost({
+    'plugin:event|listen': () => new Response('Command plugin:event|listen not allowed by ACL',
+      { status: 403, headers: { 'Content-Type': 'text/plain' } }),
+  });
+  const page = hostPage(host);
+  await assert.rejects(page.run('window.veloriaShell.event.listen("x", () => {})'),
+    (e) => e === 'Command plugin:event|listen not allowed by ACL');
+  page.run(`window.__veloriaShellCore.runCallback(${host.calls[0].args.handler}, {})`);
+  assert.equal(page.warnings.length, 1, 'the handler id is gone');
+});
+
+function closeRequestPage(handlerSource) {
+  const host = new FakeHost({ 'plugin:window|close': () => null });
+  const page = hostPage(host);
+  page.window.__seen = [];
+  return { host, page, listening: page.run(
+    `window.veloriaShell.window.getCurrentWindow().onCloseRequested(${handlerSource})`) };
+}
+
+test('onCloseRequested: not prevented -> unlisten, then close; no second hold', async () => {
+  const { host, page, listening } = closeRequestPage('(e) => { window.__seen.push(e.windowLabel); }');
+  await listening;
+  assert.deepEqual(plain(host.calls[0].args.target), { kind: 'Window', label: 'main' });
+  assert.equal(host.calls[0].args.event, 'veloria:close-requested');
+
+  host.deliver('veloria:close-requested', null);
+  await settle();
+  await settle();
+  assert.deepEqual(page.window.__seen, ['main']);
+  assert.deepEqual(host.commands(), ['plugin:event|listen', 'plugin:event|unlisten', 'plugin:window|close']);
+  assert.equal(host.listeners.size, 0, 'the close the page asks for is not held again');
+});
+
+test('onCloseRequested: preventDefault keeps the window and the listener', async () => {
+  const { host, page, listening } = closeRequestPage(
+    'async (e) => { await null; e.preventDefault(); window.__seen.push(e.isPreventDefault()); }');
+  await listening;
+  host.deliver('veloria:close-requested', null);
+  await settle();
+  host.deliver('veloria:close-requested', null);
+  await settle();
+  assert.deepEqual(page.window.__seen, [true, true]);
+  assert.deepEqual(host.commands(), ['plugin:event|listen']);
+  assert.equal(host.listeners.size, 1);
+});
+
+test('the page API object cannot be replaced or altered by page code', () => {
+  const page = createPage().load(hostScripts());
+  const api = page.window.veloriaShell;
+  page.run('window.veloriaShell = {}; window.veloriaShell.window = null;');
+  assert.equal(page.window.veloriaShell, api);
+  assert.equal(typeof page.run('window.veloriaShell.window.getCurrentWindow'), 'function');
+  assert.ok(vm.runInContext('Object.isFrozen(window.veloriaShell.app)', page.context));
+});
