@@ -1,0 +1,177 @@
+#include "host/scripts/page_scripts.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "host/scripts/script_sources.hpp"
+#include "main/scripts/hotkey_script.hpp"
+
+namespace veloria::host {
+namespace {
+
+constexpr std::string_view kWebView2Channel =
+    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s => "
+    "window.chrome.webview.postMessage(s) }) });";
+
+std::string read_source(const std::string& relative) {
+    std::ifstream in(std::string(VELORIA_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ScriptListInput sample_input() {
+    ScriptListInput input;
+    input.key = "0123456789abcdefghij";
+    input.bridge_origin = "http://velbridge.localhost";
+    input.channel_script = std::string(webview2_channel_script());
+    input.window_label = "main";
+    input.webview_label = "main";
+    input.global_page_api = true;
+    input.window_scripts = {{"/* first */", false}, {"/* second */", false}};
+    return input;
+}
+
+// The literal the template placed after `name = `, e.g. `const key = "...";`.
+std::string literal_after(const std::string& script, const std::string& declaration) {
+    const auto start = script.find(declaration);
+    if (start == std::string::npos) return {};
+    const auto from = start + declaration.size();
+    return script.substr(from, script.find(";\n", from) - from);
+}
+
+TEST(PageScripts, WebView2ChannelTextIsExactAndFirst) {
+    EXPECT_EQ(webview2_channel_script(), kWebView2Channel);
+    const auto list = build_script_list(sample_input());
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().source, kWebView2Channel);
+}
+
+TEST(PageScripts, ListOrderWithEveryEntryMainFrameOnly) {
+    const auto input = sample_input();
+    const auto list = build_script_list(input);
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list[0].source, input.channel_script);
+    EXPECT_EQ(list[1].source, scripts::bootstrap());
+    EXPECT_EQ(list[2].source, render_invoke_script(input.key, input.bridge_origin));
+    EXPECT_NE(list[3].source.find("metadata"), std::string::npos);
+    EXPECT_EQ(list[4].source, scripts::bridge());
+    EXPECT_EQ(list[5].source, scripts::page_api());
+    EXPECT_EQ(list[6].source, "/* first */");
+    EXPECT_EQ(list[7].source, "/* second */");
+    for (const auto& script : list) {
+        EXPECT_TRUE(script.main_frame_only);
+    }
+}
+
+TEST(PageScripts, FlagsAddAndDropTheirParts) {
+    struct Case {
+        bool freeze;
+        bool page_api;
+        std::size_t size;
+    };
+    for (const Case c : {Case{false, true, 8}, Case{true, true, 8}, Case{false, false, 7},
+                         Case{true, false, 7}}) {
+        SCOPED_TRACE(testing::Message() << "freeze " << c.freeze << ", page api " << c.page_api);
+        auto input = sample_input();
+        input.freeze_prototype = c.freeze;
+        input.global_page_api = c.page_api;
+        const auto list = build_script_list(input);
+        ASSERT_EQ(list.size(), c.size);
+        const auto& bridge = list[4].source;
+        EXPECT_EQ(bridge.rfind(scripts::bridge(), 0), 0u);
+        EXPECT_EQ(bridge.find(scripts::freeze_prototype()) != std::string::npos, c.freeze);
+        const bool has_api = std::any_of(list.begin(), list.end(), [](const DocumentScript& s) {
+            return s.source == scripts::page_api();
+        });
+        EXPECT_EQ(has_api, c.page_api);
+        EXPECT_EQ(list[5].source, c.page_api ? std::string(scripts::page_api()) : "/* first */");
+    }
+}
+
+TEST(PageScripts, ValuesAreEmbeddedAsJsonLiteralsThatCannotBreakOut) {
+    const std::string hostile[] = {
+        "plain",
+        "quote\" + alert(1) + \"",
+        "back\\slash\\",
+        "</script><script>alert(1)</script>",
+        "line\xE2\x80\xA8sep\xE2\x80\xA9par",
+        "__VELORIA_BRIDGE_ORIGIN__",
+        "__VELORIA_WEBVIEW_LABEL__",
+        "new\nline",
+    };
+    for (const auto& value : hostile) {
+        SCOPED_TRACE(value);
+        auto input = sample_input();
+        input.key = value;
+        input.window_label = value;
+        input.webview_label = "wv";
+        const auto list = build_script_list(input);
+        const std::pair<const std::string*, std::string> sites[] = {
+            {&list[2].source, "const key = "},
+            {&list[3].source, "const windowLabel = "},
+        };
+        for (const auto& [script, declaration] : sites) {
+            const auto literal = literal_after(*script, declaration);
+            ASSERT_FALSE(literal.empty()) << declaration;
+            EXPECT_EQ(nlohmann::json::parse(literal).get<std::string>(), value);
+            EXPECT_EQ(literal.find('<'), std::string::npos);
+            EXPECT_EQ(literal.find('\n'), std::string::npos);
+            EXPECT_EQ(literal.find("\xE2\x80\xA8"), std::string::npos);
+        }
+        EXPECT_EQ(literal_after(list[2].source, "const origin = "), "\"http://velbridge.localhost\"");
+        EXPECT_EQ(literal_after(list[3].source, "const webviewLabel = "), "\"wv\"");
+    }
+}
+
+TEST(PageScripts, StringLiteralEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"main", "\"main\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"a\\b", "\"a\\\\b\""},
+        {"</script>", "\"\\u003c/script>\""},
+        {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\""},
+        {"\xC3\xA9", "\"\\u00e9\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"\xFF", "\"\\ufffd\""},  // invalid UTF-8 is replaced, not thrown
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(script_string_literal(text), expected) << text;
+    }
+}
+
+TEST(PageScripts, InvokeScriptFollowsTheKey) {
+    auto input = sample_input();
+    const auto first = build_script_list(input)[2].source;
+    EXPECT_EQ(build_script_list(input)[2].source, first);
+    input.key = "another-key-00000000";
+    const auto second = build_script_list(input)[2].source;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(literal_after(second, "const key = "), "\"another-key-00000000\"");
+    input.bridge_origin = "velbridge://localhost";
+    EXPECT_EQ(literal_after(build_script_list(input)[2].source, "const origin = "),
+              "\"velbridge://localhost\"");
+}
+
+TEST(PageScripts, EmbeddedTextsAreTheFilesByteForByte) {
+    const std::pair<std::string_view, std::string> cases[] = {
+        {webview2_channel_script(), "src/host/scripts/webview2_channel.js"},
+        {scripts::bridge(), "src/host/scripts/bridge.js"},
+        {scripts::invoke_template(), "src/host/scripts/invoke.js"},
+        {main::fullscreen_hotkey_script(), "src/main/scripts/fullscreen_hotkey.js"},
+    };
+    for (const auto& [embedded, file] : cases) {
+        const auto text = read_source(file);
+        ASSERT_FALSE(text.empty()) << file;
+        EXPECT_EQ(embedded, text) << file;
+    }
+}
+
+}  // namespace
+}  // namespace veloria::host
