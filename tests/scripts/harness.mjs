@@ -11,10 +11,8 @@ export function readSource(relative) {
 
 // The same literal form the C++ side writes into the templates.
 export function scriptLiteral(text) {
-  return JSON.stringify(text)
-    .replace(/</g, '\\u003c')
-    .replace(/\u2028/g, '\\u2028')
-    .replace(/\u2029/g, '\\u2029');
+  const escape = (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0');
+  return JSON.stringify(text).replace(/[<\u0080-\uffff]/g, escape);
 }
 
 function fill(template, values) {

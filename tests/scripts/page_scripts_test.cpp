@@ -139,7 +139,14 @@ TEST(PageScripts, StringLiteralEscapes) {
         {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\""},
         {"\xC3\xA9", "\"\\u00e9\""},
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-        {"\xFF", "\"\\ufffd\""},  // invalid UTF-8 is replaced, not thrown
+        {"\x01\b\f\n\r\t\x7F", "\"\\u0001\\b\\f\\n\\r\\t\x7F\""},
+        {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},
+        // ill-formed UTF-8 is replaced byte by byte, never passed through
+        {"\xFF", "\"\\ufffd\""},
+        {"\xC0\xAF", "\"\\ufffd\\ufffd\""},
+        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"a\xE2\x80", "\"a\\ufffd\\ufffd\""},
+        {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(script_string_literal(text), expected) << text;

@@ -1,9 +1,9 @@
 #include "host/scripts/page_scripts.hpp"
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "host/scripts/script_sources.hpp"
 
@@ -67,22 +67,89 @@ std::string cached_invoke_script(std::string_view key, std::string_view origin) 
     return cache.script;
 }
 
+struct CodePoint {
+    std::uint32_t value;
+    std::size_t length;
+};
+
+// The UTF-8 sequence starting at `at`, if it is well formed (no overlong
+// forms, surrogates or values past U+10FFFF).
+std::optional<CodePoint> decode_utf8(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    std::uint32_t value = 0;
+    std::uint32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (at + length > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return std::nullopt;
+        value = (value << 6) | (byte(k) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return CodePoint{value, length};
+}
+
 }  // namespace
 
 std::string script_string_literal(std::string_view text) {
-    // ensure_ascii escapes U+2028/U+2029 and every other non-ASCII character;
-    // invalid UTF-8 becomes U+FFFD instead of throwing.
-    const std::string json = nlohmann::json(std::string(text)).dump(
-        -1, ' ', true, nlohmann::json::error_handler_t::replace);
-    std::string out;
-    out.reserve(json.size());
-    for (const char c : json) {
-        if (c == '<') {
-            out += "\\u003c";
-        } else {
-            out += c;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    const auto escape_unit = [&out](std::uint32_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            switch (lead) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '<': escape_unit(lead); break;  // no "</script>" in HTML script text
+                default:
+                    if (lead < 0x20) {
+                        escape_unit(lead);
+                    } else {
+                        out += static_cast<char>(lead);
+                    }
+            }
+            ++i;
+            continue;
         }
+        const auto code_point = decode_utf8(text, i);
+        if (!code_point) {
+            escape_unit(0xFFFD);  // one replacement per byte that starts no valid sequence
+            ++i;
+            continue;
+        }
+        // Everything beyond ASCII as \u escapes, which keeps U+2028 and
+        // U+2029 out of the literal for engines that end a line there.
+        if (code_point->value >= 0x10000) {
+            const std::uint32_t v = code_point->value - 0x10000;
+            escape_unit(0xD800 + (v >> 10));
+            escape_unit(0xDC00 + (v & 0x3FF));
+        } else {
+            escape_unit(code_point->value);
+        }
+        i += code_point->length;
     }
+    out += '"';
     return out;
 }
 
