@@ -70,6 +70,7 @@ export const hotkeyScript = () => readSource('src/main/scripts/fullscreen_hotkey
 export function createPage({ fetch } = {}) {
   const page = {
     warnings: [],
+    errors: [],
     posted: [],      // texts handed to chrome.webview.postMessage
     requests: [],    // {url, init} of every fetch
     listeners: [],   // document listeners {type, fn, capture}
@@ -79,7 +80,7 @@ export function createPage({ fetch } = {}) {
     console: {
       warn: (...parts) => page.warnings.push(parts.join(' ')),
       log: () => {},
-      error: () => {},
+      error: (...parts) => page.errors.push(parts.map(String).join(' ')),
     },
     TextDecoder,
     chrome: { webview: { postMessage: (text) => page.posted.push(text) } },

@@ -226,3 +226,10 @@ test('a payload JSON cannot carry rejects the call and sends nothing', async () 
   assert.equal(page.requests.length, 0);
   assert.deepEqual(page.warnings, []);
 });
+
+test('a refused request on a page without a channel object fails instead of hanging', async () => {
+  const page = createPage().load(hostScripts().slice(1));  // no channel script
+  const result = await outcome(invoke(page, 'plugin:app|name'));
+  assert.equal(result.state, 'rejected');
+  assert.match(result.value, /cannot be reached/);
+});

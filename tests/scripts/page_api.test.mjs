@@ -38,13 +38,17 @@ test('the bootstrap keeps an internal object the page already has', () => {
   assert.deepEqual(plain(page.run('window.__veloriaShellCore.plugins')), {});
 });
 
-test('flags: Object.prototype frozen only when asked, page API only when asked', () => {
+test('flags: Object.prototype frozen only when asked, page API only when asked', async () => {
   const plainPage = createPage().load(hostScripts());
   assert.equal(plainPage.run('Object.isFrozen(Object.prototype)'), false);
   assert.equal(typeof plainPage.run('window.veloriaShell'), 'object');
 
   const frozen = createPage().load(hostScripts({ freezePrototype: true }));
   assert.equal(frozen.run('Object.isFrozen(Object.prototype)'), true);
+  const call = frozen.run('window.veloriaShell.app.getName()');
+  await settle();
+  frozen.answer(frozen.messages()[0].callback, 'Veloria');
+  assert.equal(await call, 'Veloria', 'the bridge still works on a frozen prototype');
 
   const bare = createPage().load(hostScripts({ globalPageApi: false }));
   assert.equal(bare.run('window.veloriaShell'), undefined);
@@ -160,18 +164,28 @@ function closeRequestPage(handlerSource) {
     `window.veloriaShell.window.getCurrentWindow().onCloseRequested(${handlerSource})`) };
 }
 
-test('onCloseRequested: not prevented -> unlisten, then close; no second hold', async () => {
-  const { host, page, listening } = closeRequestPage('(e) => { window.__seen.push(e.windowLabel); }');
-  await listening;
-  assert.deepEqual(plain(host.calls[0].args.target), { kind: 'Window', label: 'main' });
-  assert.equal(host.calls[0].args.event, 'veloria:close-requested');
+test('onCloseRequested: not prevented -> unlisten, then close; no second hold', async (t) => {
+  const handlers = {
+    'plain handler': '(e) => { window.__seen.push(e.windowLabel); }',
+    'async handler': 'async (e) => { await null; window.__seen.push(e.windowLabel); }',
+    'handler that throws': '(e) => { window.__seen.push(e.windowLabel); throw new Error("broken"); }',
+  };
+  for (const [name, source] of Object.entries(handlers)) {
+    await t.test(name, async () => {
+      const { host, page, listening } = closeRequestPage(source);
+      await listening;
+      assert.deepEqual(plain(host.calls[0].args.target), { kind: 'Window', label: 'main' });
+      assert.equal(host.calls[0].args.event, 'veloria:close-requested');
 
-  host.deliver('veloria:close-requested', null);
-  await settle();
-  await settle();
-  assert.deepEqual(page.window.__seen, ['main']);
-  assert.deepEqual(host.commands(), ['plugin:event|listen', 'plugin:event|unlisten', 'plugin:window|close']);
-  assert.equal(host.listeners.size, 0, 'the close the page asks for is not held again');
+      host.deliver('veloria:close-requested', null);
+      for (let i = 0; i < 4; i++) await settle();
+      assert.deepEqual(page.window.__seen, ['main']);
+      assert.deepEqual(host.commands(),
+        ['plugin:event|listen', 'plugin:event|unlisten', 'plugin:window|close']);
+      assert.equal(host.listeners.size, 0, 'the close the page asks for is not held again');
+      assert.equal(page.errors.length, name === 'handler that throws' ? 1 : 0);
+    });
+  }
 });
 
 test('onCloseRequested: preventDefault keeps the window and the listener', async () => {

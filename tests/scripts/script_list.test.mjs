@@ -11,6 +11,8 @@ const tool = process.env.VELORIA_PAGE_SCRIPTS_DUMP ??
   fileURLToPath(new URL('../../build/linux/tests/scripts/page_scripts_dump', import.meta.url));
 const missing = fs.existsSync(tool) ? false : `${tool} is not built (build the linux preset first)`;
 
+const stale = 'the list differs from the .js files (is page_scripts_dump older than them? rebuild it)';
+
 function dump(input) {
   return JSON.parse(execFileSync(tool, [JSON.stringify(input)], { encoding: 'utf8' }));
 }
@@ -30,7 +32,7 @@ test('the C++ list matches the harness rendering and runs with hostile values', 
   assert.deepEqual(list.map((entry) => entry.source), [
     ...hostScripts({ key: hostile, windowLabel: hostile }),
     hotkeyScript(),
-  ]);
+  ], stale);
 
   const host = new FakeHost({
     'plugin:window|is_fullscreen': () => false,
@@ -61,7 +63,7 @@ test('the C++ list honours its flags', { skip: missing }, () => {
   assert.deepEqual(sources({ global_page_api: false, freeze_prototype: true }), [
     ...hostScripts({ key: 'k', globalPageApi: false, freezePrototype: true }),
     hotkeyScript(),
-  ]);
+  ], stale);
   const page = createPage().load(sources({ global_page_api: false, freeze_prototype: true }));
   assert.equal(page.window.veloriaShell, undefined);
   assert.equal(page.run('Object.isFrozen(Object.prototype)'), true);

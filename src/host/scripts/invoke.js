@@ -51,7 +51,12 @@
       console.warn('Veloria: requests to ' + origin +
         ' are blocked on this page; bridge calls now go through the message channel');
     }
-    sendOverChannel(call);
+    try {
+      sendOverChannel(call);
+    } catch (error) {
+      // Without a channel the call could never end; it fails instead.
+      core.runCallback(call.error, 'the bridge cannot be reached from this page: ' + String(error));
+    }
   }
 
   function mediaType(header) {

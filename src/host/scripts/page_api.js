@@ -25,14 +25,20 @@
       onCloseRequested(handler) {
         const listening = events.listen(closeRequested, async (delivered) => {
           let prevented = false;
-          await handler(Object.freeze({
-            event: delivered.event,
-            id: delivered.id,
-            payload: delivered.payload,
-            windowLabel: label,
-            preventDefault() { prevented = true; },
-            isPreventDefault() { return prevented; },
-          }));
+          try {
+            await handler(Object.freeze({
+              event: delivered.event,
+              id: delivered.id,
+              payload: delivered.payload,
+              windowLabel: label,
+              preventDefault() { prevented = true; },
+              isPreventDefault() { return prevented; },
+            }));
+          } catch (failure) {
+            // A handler that fails before preventing must not keep the
+            // window from ever closing.
+            console.error(failure);
+          }
           if (!prevented) {
             const unlisten = await listening;
             await unlisten();
