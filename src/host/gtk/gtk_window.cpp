@@ -1,0 +1,286 @@
+#include "host/gtk/gtk_window.hpp"
+
+#include <glib/gstdio.h>
+
+#include <cmath>
+
+#include "host/gtk/callback_guard.hpp"
+#include "host/gtk/gtk_backend.hpp"
+#include "host/gtk/page_requests.hpp"
+
+namespace veloria::host::gtk {
+namespace {
+
+GdkPixbuf* pixbuf_from(const RgbaImage& icon) {
+    const std::size_t stride = static_cast<std::size_t>(icon.width) * 4;
+    if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != stride * icon.height) {
+        return nullptr;
+    }
+    GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                  static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height),
+                                                  static_cast<int>(stride));
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+// The work area of the primary monitor: the one that holds the point (0, 0).
+GdkRectangle primary_work_area(GdkDisplay* display) {
+    GdkRectangle area{0, 0, 1280, 720};
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, 0, 0)) {
+        gdk_monitor_get_workarea(monitor, &area);
+    }
+    return area;
+}
+
+}  // namespace
+
+GtkGameWindow::GtkGameWindow(GtkBackend& backend, const WindowSpec& spec, HostSink& sink)
+    : backend_(backend), sink_(sink), label_(spec.label) {}
+
+Result<std::unique_ptr<GtkGameWindow>> GtkGameWindow::create(GtkBackend& backend,
+                                                             WebKitWebContext* context,
+                                                             const WindowSpec& spec,
+                                                             HostSink& sink) {
+    std::unique_ptr<GtkGameWindow> window(new GtkGameWindow(backend, spec, sink));
+    if (auto built = window->build(context, spec); !built) {
+        return built.error();
+    }
+    return window;
+}
+
+Result<void> GtkGameWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
+    build_window(spec);
+    if (!window_) {
+        return make_error("failed to create window");
+    }
+    if (auto view = build_web_view(context, spec); !view) {
+        window_signals_.clear();
+        gtk_widget_destroy(window_.get());
+        alive_ = false;
+        return view.error();
+    }
+    connect_window_signals();
+    if (spec.fullscreen) {
+        gtk_window_fullscreen(GTK_WINDOW(window_.get()));
+        fullscreen_ = true;
+    }
+    gtk_widget_show_all(window_.get());
+    if (spec.focused) {
+        gtk_window_present(GTK_WINDOW(window_.get()));
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+    }
+    webkit_web_view_load_uri(view_, spec.url.c_str());
+    return {};
+}
+
+void GtkGameWindow::build_window(const WindowSpec& spec) {
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!widget) {
+        return;
+    }
+    window_ = retain(widget);
+    alive_ = true;
+    GtkWindow* window = GTK_WINDOW(widget);
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height);
+    gtk_window_set_resizable(window, spec.resizable);
+    gtk_window_set_decorated(window, spec.decorations);
+
+    GdkGeometry hints{};
+    int mask = 0;
+    if (spec.min_inner_size) {
+        hints.min_width = spec.min_inner_size->width;
+        hints.min_height = spec.min_inner_size->height;
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (spec.max_inner_size) {
+        hints.max_width = spec.max_inner_size->width;
+        hints.max_height = spec.max_inner_size->height;
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (mask != 0) {
+        gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+    }
+    if (spec.icon) {
+        if (GdkPixbuf* icon = pixbuf_from(*spec.icon)) {
+            gtk_window_set_icon(window, icon);
+            g_object_unref(icon);
+        }
+    }
+    if (spec.centred) {
+        // GDK works in logical pixels, so the halves are logical as well.
+        const GdkRectangle area = primary_work_area(gtk_widget_get_display(widget));
+        gtk_window_move(window, area.x + (area.width - spec.inner_size.width) / 2,
+                        area.y + (area.height - spec.inner_size.height) / 2);
+    }
+}
+
+Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const WindowSpec& spec) {
+    auto content = adopt(webkit_user_content_manager_new());
+    for (const DocumentScript& script : spec.scripts) {
+        // Every frame, as on the other engine: the main-frame mark is kept
+        // by the core but not applied.
+        WebKitUserScript* user_script = webkit_user_script_new(
+            script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content.get(), user_script);
+        webkit_user_script_unref(user_script);
+    }
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", content.get(), nullptr));
+    if (!view) {
+        return make_error("failed to create webview: WebKit refused the web view");
+    }
+    view_ = WEBKIT_WEB_VIEW(view);
+    apply_page_settings(view_);
+    gtk_container_add(GTK_CONTAINER(window_.get()), view);
+    backend_.attach(view_, this);
+    connect_view_signals();
+    return {};
+}
+
+void GtkGameWindow::connect_window_signals() {
+    GtkWidget* w = window_.get();
+    window_signals_.emplace_back(w, g_signal_connect(w, "delete-event", G_CALLBACK(on_delete), this));
+    window_signals_.emplace_back(w, g_signal_connect(w, "destroy", G_CALLBACK(on_destroy), this));
+    window_signals_.emplace_back(
+        w, g_signal_connect(w, "window-state-event", G_CALLBACK(on_window_state), this));
+}
+
+void GtkGameWindow::connect_view_signals() {
+    view_signals_ = connect_page_requests(view_);
+    view_signals_.emplace_back(view_,
+                               g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this));
+    file_drop_ = std::make_unique<FileDrop>(GTK_WIDGET(view_), [this](const DragEvent& event) {
+        sink_.drag_event(label_, event);
+    });
+}
+
+GtkGameWindow::~GtkGameWindow() {
+    // The core is letting go: nothing may call back into it from here on.
+    window_signals_.clear();
+    remove_web_view();
+    if (alive_) {
+        alive_ = false;
+        gtk_widget_destroy(window_.get());
+    }
+}
+
+bool GtkGameWindow::is_fullscreen() const { return fullscreen_; }
+
+Result<void> GtkGameWindow::set_fullscreen(bool on) {
+    if (!alive_) {
+        return make_error("the window is gone");
+    }
+    // The window manager answers later; the request is the state the page
+    // asked for, so a quick second toggle starts from it.
+    fullscreen_ = on;
+    if (on) {
+        gtk_window_fullscreen(GTK_WINDOW(window_.get()));
+    } else {
+        gtk_window_unfullscreen(GTK_WINDOW(window_.get()));
+    }
+    return {};
+}
+
+Result<void> GtkGameWindow::set_decorations(bool on) {
+    if (!alive_) {
+        return make_error("the window is gone");
+    }
+    gtk_window_set_decorated(GTK_WINDOW(window_.get()), on);
+    return {};
+}
+
+Result<void> GtkGameWindow::center() {
+    if (!alive_) {
+        return make_error("the window is gone");
+    }
+    GtkWindow* window = GTK_WINDOW(window_.get());
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    const GdkRectangle area = primary_work_area(gtk_widget_get_display(window_.get()));
+    gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    return {};
+}
+
+void GtkGameWindow::destroy() {
+    if (alive_) {
+        gtk_widget_destroy(window_.get());
+    }
+}
+
+void GtkGameWindow::hide() {
+    if (alive_) {
+        gtk_widget_hide(window_.get());
+    }
+}
+
+void GtkGameWindow::evaluate_script(std::string script) {
+    if (view_) {
+        webkit_web_view_evaluate_javascript(view_, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+}
+
+void GtkGameWindow::remove_web_view() {
+    if (!view_) {
+        return;
+    }
+    file_drop_.reset();
+    view_signals_.clear();
+    backend_.detach(view_);
+    WebKitWebView* view = view_;
+    view_ = nullptr;
+    if (alive_) {
+        // The window holds the only reference: removing the view ends it.
+        gtk_container_remove(GTK_CONTAINER(window_.get()), GTK_WIDGET(view));
+    }
+}
+
+void GtkGameWindow::on_destroyed() {
+    if (!alive_) {
+        return;
+    }
+    alive_ = false;
+    window_signals_.clear();
+    file_drop_.reset();
+    view_signals_.clear();
+    if (view_) {
+        backend_.detach(view_);
+        view_ = nullptr;
+    }
+    sink_.window_destroyed(label_);
+}
+
+gboolean GtkGameWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkGameWindow*>(data);
+    // TRUE keeps the window: the page decides through its listener.
+    return guarded("close request", [&]() -> gboolean {
+        return self->sink_.close_requested(self->label_) ? FALSE : TRUE;
+    });
+}
+
+void GtkGameWindow::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkGameWindow*>(data);
+    guarded("window destruction", [&] { self->on_destroyed(); });
+}
+
+gboolean GtkGameWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* self = static_cast<GtkGameWindow*>(data);
+    if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+        self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    }
+    return FALSE;
+}
+
+void GtkGameWindow::on_view_close(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<GtkGameWindow*>(data);
+    // window.close(): the web view goes, the window stays open and empty.
+    guarded("web view close", [&] { self->remove_web_view(); });
+}
+
+}  // namespace veloria::host::gtk

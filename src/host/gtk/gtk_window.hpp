@@ -1,0 +1,65 @@
+// The game window on GTK: a GtkWindow whose only child is a WebKitWebView.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/backend.hpp"
+#include "host/gtk/file_drop.hpp"
+#include "host/gtk/gobject_ptr.hpp"
+
+namespace veloria::host::gtk {
+
+class GtkBackend;
+
+class GtkGameWindow final : public Window {
+public:
+    // Builds the window and its web view and starts loading spec.url.
+    static Result<std::unique_ptr<GtkGameWindow>> create(GtkBackend& backend,
+                                                         WebKitWebContext* context,
+                                                         const WindowSpec& spec, HostSink& sink);
+    ~GtkGameWindow() override;
+
+    bool is_fullscreen() const override;
+    Result<void> set_fullscreen(bool on) override;
+    Result<void> set_decorations(bool on) override;
+    Result<void> center() override;
+    void destroy() override;
+    void hide() override;
+    void evaluate_script(std::string script) override;
+
+    const std::string& label() const { return label_; }
+    HostSink& sink() { return sink_; }
+
+private:
+    GtkGameWindow(GtkBackend& backend, const WindowSpec& spec, HostSink& sink);
+    Result<void> build(WebKitWebContext* context, const WindowSpec& spec);
+    void build_window(const WindowSpec& spec);
+    Result<void> build_web_view(WebKitWebContext* context, const WindowSpec& spec);
+    void connect_window_signals();
+    void connect_view_signals();
+    void remove_web_view();
+    void on_destroyed();
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static void on_view_close(WebKitWebView*, gpointer self);
+
+    GtkBackend& backend_;
+    HostSink& sink_;
+    std::string label_;
+    GObjectPtr<GtkWidget> window_;  // our own reference keeps the object valid after destroy
+    WebKitWebView* view_ = nullptr;  // owned by the window as its child
+    bool alive_ = false;
+    bool fullscreen_ = false;
+    std::vector<SignalConnection> window_signals_;
+    std::vector<SignalConnection> view_signals_;
+    std::unique_ptr<FileDrop> file_drop_;
+};
+
+}  // namespace veloria::host::gtk

@@ -1,0 +1,21 @@
+// The web view's settings and the host's fixed answers to what a page asks
+// of its browser: new windows, navigation, zoom and downloads.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <vector>
+
+#include "host/gtk/gobject_ptr.hpp"
+
+namespace veloria::host::gtk {
+
+void apply_page_settings(WebKitWebView* view);
+
+// New windows refused, every navigation allowed, zoom held at 100 %.
+std::vector<SignalConnection> connect_page_requests(WebKitWebView* view);
+
+// Downloads of our web views go to the user's download folder, silently.
+void accept_download(WebKitDownload* download);
+
+}  // namespace veloria::host::gtk
