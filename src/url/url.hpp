@@ -58,7 +58,9 @@ Result<Url> parse(std::string_view input, std::string_view base);
 bool parse_with_override(std::string_view input, Url& url, State state_override);
 
 // API setters (the standard's href-independent ones). Each returns false when
-// the standard would leave the URL unchanged because the value is invalid.
+// the standard would leave the URL unchanged because the value is invalid, or
+// when it fails part-way (a host setter value with a bad port still sets the
+// host, as in the standard).
 bool set_protocol(Url& url, std::string_view value);
 bool set_username(Url& url, std::string_view value);
 bool set_password(Url& url, std::string_view value);
