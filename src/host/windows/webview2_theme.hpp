@@ -1,0 +1,11 @@
+// The game window's theme as the web view's colour scheme sees it: the window
+// has no theme of its own, so it follows Windows.
+#pragma once
+
+namespace veloria::host::wv2 {
+
+// Dark when Windows supports dark application windows (10.0 build 17763 or
+// later), the user's application theme is dark and high contrast is off.
+bool window_theme_is_dark();
+
+}  // namespace veloria::host::wv2

@@ -1,0 +1,540 @@
+#include "host/windows/webview2_view.hpp"
+
+#include <commctrl.h>
+#include <ole2.h>
+#include <shlwapi.h>
+
+#include <utility>
+
+#include "host/windows/webview2_com.hpp"
+#include "host/windows/webview2_drop_target.hpp"
+#include "host/windows/webview2_environment.hpp"
+#include "host/windows/webview2_error.hpp"
+#include "host/windows/webview2_runtime.hpp"
+#include "host/windows/webview2_scheme.hpp"
+#include "host/windows/webview2_text.hpp"
+#include "host/windows/webview2_theme.hpp"
+#include "host/windows/webview2_wait.hpp"
+
+namespace veloria::host::wv2 {
+
+constexpr UINT_PTR kSubclassId = 0x7665;  // one subclass of ours per window
+
+struct WebView2View::State {
+    HostSink* sink = nullptr;
+    std::string label;
+    std::vector<std::string> schemes;
+    std::function<bool(std::string_view)> navigation_check;
+
+    HWND window = nullptr;  // the game window
+    HWND child = nullptr;   // the host child window
+    bool com_initialised = false;
+    bool ole_initialised = false;
+    bool subclassed = false;
+    bool drop_registered = false;
+
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2Controller> controller;
+    ComPtr<ICoreWebView2> webview;
+    std::vector<EventRegistration> registrations;
+    ComPtr<IDropTarget> drop_target;
+
+    ~State() { tear_down(); }
+
+    void resize(int width, int height) {
+        if (controller) controller->put_Bounds(RECT{0, 0, width, height});
+        if (child != nullptr)
+            ::SetWindowPos(child, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    }
+
+    void release_controller() {
+        registrations.clear();
+        webview.reset();
+        if (controller) std::exchange(controller, nullptr)->Close();
+    }
+
+    void destroy_child() {
+        if (drop_registered && child != nullptr) ::RevokeDragDrop(child);
+        drop_registered = false;
+        drop_target.reset();
+        if (child != nullptr && ::IsWindow(child)) ::DestroyWindow(child);
+        child = nullptr;
+    }
+
+    void tear_down() {
+        if (subclassed && window != nullptr && ::IsWindow(window))
+            ::RemoveWindowSubclass(window, &subclass_proc, kSubclassId);
+        subclassed = false;
+        release_controller();
+        destroy_child();
+        environment.reset();
+        if (ole_initialised) ::OleUninitialize();
+        ole_initialised = false;
+        if (com_initialised) ::CoUninitialize();
+        com_initialised = false;
+    }
+
+    static LRESULT CALLBACK subclass_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                          DWORD_PTR data) {
+        auto* state = reinterpret_cast<State*>(data);
+        switch (message) {
+            case WM_SIZE:
+                if (wparam != SIZE_MINIMIZED) state->resize(LOWORD(lparam), HIWORD(lparam));
+                break;
+            case WM_MOVE:
+            case WM_MOVING:
+                if (state->controller) state->controller->NotifyParentWindowPositionChanged();
+                break;
+            case WM_SETFOCUS:
+            case WM_ENTERSIZEMOVE:
+                if (state->controller) state->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+                break;
+            case WM_DESTROY:
+                ::RemoveWindowSubclass(window, &subclass_proc, kSubclassId);
+                state->subclassed = false;
+                state->release_controller();
+                break;
+            default:
+                break;
+        }
+        return ::DefSubclassProc(window, message, wparam, lparam);
+    }
+};
+
+namespace {
+
+using StatePtr = std::shared_ptr<WebView2View::State>;
+using WeakState = std::weak_ptr<WebView2View::State>;
+
+// Every failure of a step ends creation with the same wording.
+Error failed(HRESULT code, std::source_location where = std::source_location::current()) {
+    return creation_error(webview2_error(code, where));
+}
+
+Result<void> register_host_class() {
+    WNDCLASSEXW host_class{};
+    host_class.cbSize = sizeof host_class;
+    host_class.style = CS_HREDRAW | CS_VREDRAW;
+    host_class.lpfnWndProc = ::DefWindowProcW;
+    host_class.hInstance = ::GetModuleHandleW(nullptr);
+    host_class.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    host_class.lpszClassName = kHostWindowClass;
+    if (::RegisterClassExW(&host_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return failed(HRESULT_FROM_WIN32(::GetLastError()));
+    return {};
+}
+
+std::vector<std::uint8_t> read_stream(IStream* stream) {
+    std::vector<std::uint8_t> bytes;
+    if (stream == nullptr) return bytes;
+    std::uint8_t chunk[16384];
+    ULONG got = 0;
+    while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    return bytes;
+}
+
+std::vector<HttpHeader> read_headers(ICoreWebView2HttpRequestHeaders* headers) {
+    std::vector<HttpHeader> out;
+    if (headers == nullptr) return out;
+    ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
+    if (FAILED(headers->GetIterator(iterator.put())) || !iterator) return out;
+    BOOL has = FALSE;
+    while (SUCCEEDED(iterator->get_HasCurrentHeader(&has)) && has) {
+        CoTaskMemString name, value;
+        if (SUCCEEDED(iterator->GetCurrentHeader(name.put(), value.put())))
+            out.push_back({to_utf8(name.text ? name.text : L""), to_utf8(value.text ? value.text : L"")});
+        BOOL next = FALSE;
+        if (FAILED(iterator->MoveNext(&next)) || !next) break;
+    }
+    return out;
+}
+
+// Completes one deferred scheme request exactly once; a responder dropped
+// unanswered still ends the page's request, with status 500.
+class PendingResponse {
+public:
+    PendingResponse(WeakState state, ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+                    ComPtr<ICoreWebView2Deferral> deferral)
+        : state_(std::move(state)), args_(std::move(args)), deferral_(std::move(deferral)) {}
+    PendingResponse(const PendingResponse&) = delete;
+    PendingResponse& operator=(const PendingResponse&) = delete;
+    ~PendingResponse() {
+        if (done_) return;
+        SchemeResponse fallback;
+        fallback.status = 500;
+        fallback.headers = {{"Content-Type", "text/plain"}};
+        const std::string text = "the host gave no response";
+        fallback.body.assign(text.begin(), text.end());
+        complete(std::move(fallback));
+    }
+
+    void complete(SchemeResponse response) {
+        if (done_) return;
+        done_ = true;
+        if (auto state = state_.lock(); state && state->environment) {
+            ComPtr<IStream> body = ComPtr<IStream>::adopt(
+                ::SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+            ComPtr<ICoreWebView2WebResourceResponse> answer;
+            const std::wstring headers = response_headers_text(response.headers);
+            const std::wstring reason = reason_phrase(response.status);
+            if (SUCCEEDED(state->environment->CreateWebResourceResponse(body.get(), response.status, reason.c_str(),
+                                                                         headers.c_str(), answer.put())))
+                args_->put_Response(answer.get());
+        }
+        deferral_->Complete();
+    }
+
+private:
+    WeakState state_;
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_;
+    ComPtr<ICoreWebView2Deferral> deferral_;
+    bool done_ = false;
+};
+
+HRESULT on_resource_requested(const WeakState& weak, ICoreWebView2WebResourceRequestedEventArgs* raw_args) {
+    auto state = weak.lock();
+    if (!state || raw_args == nullptr) return S_OK;
+    auto args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(raw_args);
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args->get_Request(request.put())) || !request) return S_OK;
+
+    CoTaskMemString uri;
+    if (FAILED(request->get_Uri(uri.put())) || uri.text == nullptr) return S_OK;
+    auto form = to_scheme_form(to_utf8(uri.text), state->schemes);
+    if (!form) return S_OK;  // a look-alike host: not ours, the runtime carries on
+
+    SchemeRequest scheme_request;
+    scheme_request.url = form->url;
+    CoTaskMemString method;
+    if (SUCCEEDED(request->get_Method(method.put())) && method.text != nullptr)
+        scheme_request.method = to_utf8(method.text);
+    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+    if (SUCCEEDED(request->get_Headers(headers.put()))) scheme_request.headers = read_headers(headers.get());
+    ComPtr<IStream> content;
+    if (SUCCEEDED(request->get_Content(content.put()))) scheme_request.body = read_stream(content.get());
+
+    ComPtr<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return E_FAIL;
+    auto pending = std::make_shared<PendingResponse>(weak, args, deferral);
+    state->sink->scheme_request(state->label, form->scheme, std::move(scheme_request),
+                                [pending](SchemeResponse response) { pending->complete(std::move(response)); });
+    return S_OK;
+}
+
+void run_script(const WeakState& weak, const std::string& script) {
+    auto state = weak.lock();
+    if (!state || !state->webview) return;
+    static const auto ignore_result =
+        make_handler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; });
+    state->webview->ExecuteScript(to_wide(script).c_str(), ignore_result.get());
+}
+
+HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    auto state = weak.lock();
+    if (!state || args == nullptr) return S_OK;
+    CoTaskMemString text;
+    // The channel object only ever posts strings; anything else is not a call.
+    if (FAILED(args->TryGetWebMessageAsString(text.put())) || text.text == nullptr) return S_OK;
+    CoTaskMemString source;
+    std::optional<std::string> source_url;
+    if (SUCCEEDED(args->get_Source(source.put())) && source.text != nullptr && source.text[0] != L'\0')
+        source_url = to_utf8(source.text);
+    state->sink->channel_message(state->label, to_utf8(text.text), std::move(source_url),
+                                 [weak](std::string script) { run_script(weak, script); });
+    return S_OK;
+}
+
+template <class Source, class Handler>
+Result<void> subscribe(const StatePtr& state, const ComPtr<Source>& source,
+                       HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                       HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
+                       const ComPtr<Handler>& handler) {
+    EventRegistrationToken token{};
+    if (const HRESULT hr = ((*source.get()).*add)(handler.get(), &token); FAILED(hr)) return failed(hr);
+    state->registrations.emplace_back(source, remove, token);
+    return {};
+}
+
+#define VELORIA_WV2_TRY(call)                          \
+    do {                                               \
+        if (const HRESULT hr_ = (call); FAILED(hr_)) \
+            return failed(hr_);                        \
+    } while (0)
+#define VELORIA_WV2_TRY_RESULT(expr)             \
+    do {                                         \
+        if (auto r_ = (expr); !r_) return r_.error(); \
+    } while (0)
+
+Result<void> create_controller(const StatePtr& state) {
+    struct Outcome {
+        bool done = false;
+        HRESULT code = S_OK;
+        ComPtr<ICoreWebView2Controller> controller;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [outcome](HRESULT code, ICoreWebView2Controller* controller) {
+            outcome->code = code;
+            outcome->controller = ComPtr<ICoreWebView2Controller>::retain(controller);
+            outcome->done = true;
+            return S_OK;
+        });
+    if (auto environment10 = state->environment.query<ICoreWebView2Environment10>()) {
+        ComPtr<ICoreWebView2ControllerOptions> options;
+        VELORIA_WV2_TRY(environment10->CreateCoreWebView2ControllerOptions(options.put()));
+        VELORIA_WV2_TRY(options->put_IsInPrivateModeEnabled(FALSE));
+        VELORIA_WV2_TRY(environment10->CreateCoreWebView2ControllerWithOptions(state->child, options.get(),
+                                                                               handler.get()));
+    } else {
+        VELORIA_WV2_TRY(state->environment->CreateCoreWebView2Controller(state->child, handler.get()));
+    }
+    if (auto waited = pump_until([&] { return outcome->done; }); !waited) return creation_error(waited.error());
+    VELORIA_WV2_TRY(outcome->code);
+    if (!outcome->controller) return failed(E_POINTER);
+    state->controller = outcome->controller;
+    VELORIA_WV2_TRY(state->controller->get_CoreWebView2(state->webview.put()));
+    if (!state->webview) return failed(E_POINTER);
+    return {};
+}
+
+Result<void> apply_settings(const StatePtr& state) {
+    ComPtr<ICoreWebView2Settings> settings;
+    VELORIA_WV2_TRY(state->webview->get_Settings(settings.put()));
+    if (!settings) return failed(E_POINTER);
+    VELORIA_WV2_TRY(settings->put_IsStatusBarEnabled(FALSE));
+    VELORIA_WV2_TRY(settings->put_AreDefaultContextMenusEnabled(TRUE));
+    VELORIA_WV2_TRY(settings->put_IsZoomControlEnabled(FALSE));
+    VELORIA_WV2_TRY(settings->put_AreDevToolsEnabled(FALSE));
+    VELORIA_WV2_TRY(settings->put_IsScriptEnabled(TRUE));
+    // The user agent stays the runtime's; browser accelerator keys keep their default.
+    if (auto settings4 = settings.query<ICoreWebView2Settings4>())
+        VELORIA_WV2_TRY(settings4->put_IsGeneralAutofillEnabled(TRUE));
+    if (auto settings5 = settings.query<ICoreWebView2Settings5>())
+        VELORIA_WV2_TRY(settings5->put_IsPinchZoomEnabled(FALSE));
+    if (auto settings6 = settings.query<ICoreWebView2Settings6>())
+        VELORIA_WV2_TRY(settings6->put_IsSwipeNavigationEnabled(FALSE));
+    if (auto settings9 = settings.query<ICoreWebView2Settings9>())
+        VELORIA_WV2_TRY(settings9->put_IsNonClientRegionSupportEnabled(TRUE));
+    return {};
+}
+
+Result<void> register_page_requests(const StatePtr& state) {
+    const WeakState weak = state;
+    const auto& webview = state->webview;
+
+    // A page's window.close(): the web view goes, the game window stays.
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, webview, &ICoreWebView2::add_WindowCloseRequested, &ICoreWebView2::remove_WindowCloseRequested,
+        make_handler<ICoreWebView2WindowCloseRequestedEventHandler>([weak](ICoreWebView2*, IUnknown*) {
+            if (auto s = weak.lock()) {
+                // Leave the registrations in place: this handler is running.
+                if (s->controller) std::exchange(s->controller, nullptr)->Close();
+                s->destroy_child();
+            }
+            return S_OK;
+        })));
+
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, webview, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+        make_handler<ICoreWebView2NavigationStartingEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                auto s = weak.lock();
+                if (!s || !s->navigation_check || args == nullptr) return S_OK;
+                CoTaskMemString uri;
+                if (FAILED(args->get_Uri(uri.put()))) return S_OK;
+                if (!s->navigation_check(to_utf8(uri.text ? uri.text : L""))) args->put_Cancel(TRUE);
+                return S_OK;
+            })));
+
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, webview, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                if (args != nullptr) args->put_Handled(TRUE);
+                return S_OK;
+            })));
+
+    // Downloads go where the runtime proposes, without its dialog.
+    if (auto webview4 = webview.query<ICoreWebView2_4>()) {
+        VELORIA_WV2_TRY_RESULT(subscribe(
+            state, webview4, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting,
+            make_handler<ICoreWebView2DownloadStartingEventHandler>(
+                [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                    if (args != nullptr) args->put_Handled(TRUE);
+                    return S_OK;
+                })));
+    }
+    return {};
+}
+
+Result<void> register_channel_and_schemes(const StatePtr& state) {
+    const WeakState weak = state;
+    const auto& webview = state->webview;
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, webview, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                return on_web_message(weak, args);
+            })));
+
+    const auto webview22 = webview.query<ICoreWebView2_22>();
+    for (const auto& scheme : state->schemes) {
+        const std::wstring filter = request_filter(scheme);
+        if (webview22)
+            VELORIA_WV2_TRY(webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL));
+        else
+            VELORIA_WV2_TRY(webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+    }
+    return subscribe(state, webview, &ICoreWebView2::add_WebResourceRequested,
+                     &ICoreWebView2::remove_WebResourceRequested,
+                     make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+                         [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                             return on_resource_requested(weak, args);
+                         }));
+}
+
+Result<void> register_scripts(const StatePtr& state, const std::vector<DocumentScript>& scripts) {
+    for (const auto& script : scripts) {
+        struct Outcome {
+            bool done = false;
+            HRESULT code = S_OK;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            [outcome](HRESULT code, LPCWSTR) {
+                outcome->code = code;
+                outcome->done = true;
+                return S_OK;
+            });
+        VELORIA_WV2_TRY(state->webview->AddScriptToExecuteOnDocumentCreated(to_wide(script.source).c_str(),
+                                                                            handler.get()));
+        if (auto waited = pump_until([&] { return outcome->done; }); !waited) return creation_error(waited.error());
+        VELORIA_WV2_TRY(outcome->code);
+    }
+    return {};
+}
+
+Result<void> take_over_drops(const StatePtr& state) {
+    if (auto controller4 = state->controller.query<ICoreWebView2Controller4>())
+        VELORIA_WV2_TRY(controller4->put_AllowExternalDrop(FALSE));
+    // OLE drag and drop needs OLE on this thread, not only COM.
+    VELORIA_WV2_TRY(::OleInitialize(nullptr));
+    state->ole_initialised = true;
+    const WeakState weak = state;
+    state->drop_target = make_drop_target(state->child, [weak](const DragEvent& event) {
+        if (auto s = weak.lock()) s->sink->drag_event(s->label, event);
+    });
+    VELORIA_WV2_TRY(::RegisterDragDrop(state->child, state->drop_target.get()));
+    state->drop_registered = true;
+    return {};
+}
+
+}  // namespace
+
+WebView2View::WebView2View(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+WebView2View::~WebView2View() = default;
+
+void WebView2View::visibility_changed(bool visible) {
+    if (state_->controller) state_->controller->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void WebView2View::evaluate_script(std::string script) { run_script(state_, script); }
+
+HWND WebView2View::host_window() const { return state_->child; }
+
+Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& setup, HostSink& sink) {
+    auto state = std::make_shared<WebView2View::State>();
+    state->sink = &sink;
+    state->label = setup.label;
+    state->schemes = setup.schemes;
+    state->navigation_check = setup.navigation_check;
+    state->window = setup.window;
+
+    // 1. A single-threaded apartment on the event-loop thread.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com)) return failed(com);
+    state->com_initialised = true;
+
+    // 2. The host child window, filling the game window's client area.
+    VELORIA_WV2_TRY_RESULT(register_host_class());
+    RECT client{};
+    ::GetClientRect(setup.window, &client);
+    state->child = ::CreateWindowExW(0, kHostWindowClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                                     client.right - client.left, client.bottom - client.top, setup.window,
+                                     nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (state->child == nullptr) return failed(HRESULT_FROM_WIN32(::GetLastError()));
+    ::SetWindowPos(state->child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    // 3. The environment.
+    auto environment = create_environment(setup.profile_folder);
+    if (!environment) return creation_error(environment.error());
+    state->environment = std::move(environment.value());
+
+    // 4. The controller and its web view.
+    VELORIA_WV2_TRY_RESULT(create_controller(state));
+
+    // 5. The colour scheme, where the runtime has profiles.
+    if (auto webview13 = state->webview.query<ICoreWebView2_13>()) {
+        ComPtr<ICoreWebView2Profile> profile;
+        VELORIA_WV2_TRY(webview13->get_Profile(profile.put()));
+        if (profile)
+            VELORIA_WV2_TRY(profile->put_PreferredColorScheme(window_theme_is_dark()
+                                                                  ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                                                  : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT));
+    }
+
+    // 6. Settings, in order.
+    VELORIA_WV2_TRY_RESULT(apply_settings(state));
+
+    // 7 to 10. Close request, navigation check, new windows, downloads.
+    VELORIA_WV2_TRY_RESULT(register_page_requests(state));
+
+    // 11. Bridge channel and host schemes.
+    VELORIA_WV2_TRY_RESULT(register_channel_and_schemes(state));
+
+    // 12. Document-start scripts, one at a time.
+    VELORIA_WV2_TRY_RESULT(register_scripts(state, setup.scripts));
+
+    // 13. The page.
+    VELORIA_WV2_TRY(state->webview->Navigate(to_wide(setup.url).c_str()));
+
+    // 14. Follow the game window; show the view and give it the focus.
+    if (!::SetWindowSubclass(setup.window, &WebView2View::State::subclass_proc, kSubclassId,
+                             reinterpret_cast<DWORD_PTR>(state.get())))
+        return failed(E_FAIL);
+    state->subclassed = true;
+    VELORIA_WV2_TRY(state->controller->put_IsVisible(TRUE));
+    VELORIA_WV2_TRY(state->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+
+    // 15. Dropped files, then the final size.
+    VELORIA_WV2_TRY_RESULT(take_over_drops(state));
+    RECT child_client{};
+    ::GetClientRect(state->child, &child_client);
+    VELORIA_WV2_TRY(state->controller->put_Bounds(child_client));
+
+    return std::make_unique<WebView2View>(std::move(state));
+}
+
+win32::WebViewFactory webview2_factory(bool runtime_available, std::string identifier) {
+    return [runtime_available, identifier = std::move(identifier)](
+               const win32::AttachmentContext& context) -> Result<std::unique_ptr<win32::WebViewAttachment>> {
+        auto folder = prepare_profile_folder(identifier);
+        if (!folder) return folder.error();
+        if (auto gate = runtime_gate(runtime_available); !gate) return gate.error();
+        WebViewSetup setup;
+        setup.window = context.window;
+        setup.label = context.spec.label;
+        setup.url = context.spec.url;
+        setup.scripts = context.spec.scripts;
+        setup.schemes = context.spec.schemes;
+        setup.profile_folder = std::move(folder.value());
+        auto view = create_webview2_view(setup, context.sink);
+        if (!view) return view.error();
+        return std::unique_ptr<win32::WebViewAttachment>(std::move(view.value()));
+    };
+}
+
+}  // namespace veloria::host::wv2

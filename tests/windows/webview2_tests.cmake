@@ -1,0 +1,23 @@
+# Tests of the WebView2 host, run under Wine. The host talks to our stand-in
+# runtime, built here as WebView2Loader.dll beside the test executables; the
+# shipped executable never sees it.
+include(${CMAKE_SOURCE_DIR}/src/host/windows/webview2.cmake)
+
+set(VELORIA_ABI_JSON "${CMAKE_SOURCE_DIR}/../shared/webview2/abi.json")
+cmake_path(NORMAL_PATH VELORIA_ABI_JSON)
+
+# nlohmann-json is header-only, but its include folder is the build machine's
+# /usr/include, whose C headers must not reach the cross compiler: expose only
+# its own folder.
+get_target_property(_json_dirs nlohmann_json::nlohmann_json INTERFACE_INCLUDE_DIRECTORIES)
+list(GET _json_dirs 0 _json_dir)
+set(VELORIA_WV2_JSON_INCLUDE ${CMAKE_BINARY_DIR}/webview2/json-include)
+file(MAKE_DIRECTORY ${VELORIA_WV2_JSON_INCLUDE})
+file(CREATE_LINK ${_json_dir}/nlohmann ${VELORIA_WV2_JSON_INCLUDE}/nlohmann SYMBOLIC)
+
+veloria_add_gtest(webview2_abi_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_abi_test.cpp
+                  LIBS veloria_support)
+target_include_directories(webview2_abi_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
+# Wine sees the build machine's files under drive Z:.
+target_compile_definitions(webview2_abi_test PRIVATE VELORIA_ABI_JSON="Z:${VELORIA_ABI_JSON}")
+target_include_directories(webview2_abi_test PRIVATE ${CMAKE_SOURCE_DIR}/src)
