@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "support/result.hpp"
@@ -30,12 +31,14 @@ struct UrlPatternComponentResult {
 };
 
 struct UrlPatternResult {
-    std::vector<std::string> inputs;  // as given: a URL string (and base) or a serialized init
+    // The inputs as given: a URL string (and its base), or the init dictionary.
+    std::vector<std::variant<std::string, UrlPatternInit>> inputs;
     UrlPatternComponentResult protocol, username, password, hostname, port, pathname, search,
         hash;
 };
 
-// What `test`/`exec` accept: a URL string with optional base, or an init dict.
+// What `test`/`exec` accept: a URL string with optional base, or an init dict;
+// with neither, an empty init dict (the script default).
 struct UrlPatternInput {
     std::optional<std::string> url;      // string form
     std::optional<std::string> base_url;
@@ -50,6 +53,14 @@ public:
                                      UrlPatternOptions options = {});
     // Init-dictionary form.
     static Result<UrlPattern> create(const UrlPatternInit& init, UrlPatternOptions options = {});
+    // Either form, as the script constructor takes it: a string with an
+    // optional base URL, or an init dictionary (which admits no base URL).
+    static Result<UrlPattern> create(const UrlPatternInput& input, UrlPatternOptions options = {});
+    // Constructor-string form for the permission table's remote origins: a
+    // search or hash that is missing or empty becomes "*", and so does a
+    // pathname that is missing, empty or exactly "/", so that an origin
+    // pattern admits every page of its origin.
+    static Result<UrlPattern> create_origin_pattern(std::string_view pattern);
 
     UrlPattern(UrlPattern&&) noexcept;
     UrlPattern& operator=(UrlPattern&&) noexcept;
@@ -68,8 +79,11 @@ public:
 
     // test/exec on a URL string (with optional base) or an already parsed URL.
     // An input that cannot be parsed gives false / nullopt, as in the standard.
+    // Canonical component values are ASCII; a component value with non-ASCII
+    // bytes (only possible in a hand-built Url) never matches.
     bool test(std::string_view input, std::optional<std::string_view> base_url = std::nullopt) const;
     bool test(const Url& input) const;
+    std::optional<UrlPatternResult> exec(const Url& input) const;
     Result<bool> test(const UrlPatternInput& input) const;  // error where the standard throws
     std::optional<UrlPatternResult> exec(std::string_view input,
                                          std::optional<std::string_view> base_url = std::nullopt) const;
