@@ -96,7 +96,7 @@ TEST_F(PermissionSetTest, EveryCommandHasTheThreeRowsInOrder) {
             ASSERT_NE(row.remote_pattern, nullptr);
             EXPECT_EQ(row.remote_pattern->protocol(), "https");
             EXPECT_EQ(row.remote_pattern->hostname(), hostnames[i] + host());
-            EXPECT_EQ(row.remote_pattern->pathname(), "*");
+            EXPECT_EQ(row.remote_pattern->pathname(), "/*");
             EXPECT_EQ(row.remote_pattern->search(), "*");
             EXPECT_EQ(row.remote_pattern->hash(), "*");
             // Compiled once: every command shares the same two patterns.
