@@ -84,10 +84,12 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
     m.ignore_case = options.ignore_case;
 
     // Regexp body for std::regex, mirroring the standard's generated regexp.
-    std::string segment = ascii_class([&](unsigned char b) {
-                              return options.delimiter == 0 || b != options.delimiter;
-                          }) + "+?";
-    std::string full = ascii_class([](unsigned char b) { return b != '\n' && b != '\r'; }) + "*";
+    const std::string segment_class = ascii_class(
+        [&](unsigned char b) { return options.delimiter == 0 || b != options.delimiter; });
+    const std::string full_class =
+        ascii_class([](unsigned char b) { return b != '\n' && b != '\r'; });
+    const std::string segment = segment_class + "+?";
+    const std::string full = full_class + "*";
     std::string re;
     int group = 0;
     for (const Part& part : parts) {
@@ -106,6 +108,7 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
         if (part.type == PartType::Regexp) c.has_regexp_groups_ = true;
         std::string value;
         int inner_groups = 0;
+        bool nullable = part.type == PartType::FullWildcard;
         if (part.type == PartType::SegmentWildcard) {
             value = segment;
         } else if (part.type == PartType::FullWildcard) {
@@ -115,11 +118,29 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
             if (!translated) return translated.error();
             value = std::move(translated->body);
             inner_groups = translated->capture_groups;
+            nullable = translated->nullable;
         }
         const bool plain = part.prefix.empty() && part.suffix.empty();
         const bool repeated = part.modifier == PartModifier::ZeroOrMore ||
                               part.modifier == PartModifier::OneOrMore;
-        if (plain && !repeated) {
+        if (plain && part.modifier != PartModifier::None && part.type != PartType::Regexp) {
+            // JavaScript drops an optional or repeated iteration that matches
+            // empty; spelled so std::regex gives the same group. A repeated
+            // wildcard tries the longest run first, like one greedy class.
+            const std::string& cls = part.type == PartType::FullWildcard ? full_class : segment_class;
+            m.group_index.push_back(++group);
+            if (part.modifier == PartModifier::Optional)
+                re += "(" + (part.type == PartType::FullWildcard ? cls + "+" : value) + ")?";
+            else
+                re += "(" + cls + (part.modifier == PartModifier::OneOrMore &&
+                                           part.type == PartType::SegmentWildcard
+                                       ? "+"
+                                       : "*") + ")";
+        } else if (plain && nullable && part.modifier != PartModifier::None) {
+            return make_error("pattern '" + std::string(input) +
+                              "': an optional or repeated regexp group that can match the empty "
+                              "string is not supported");
+        } else if (plain && !repeated) {
             m.group_index.push_back(++group);
             re += "(" + value + ")" + modifier_suffix(part.modifier);
             group += inner_groups;

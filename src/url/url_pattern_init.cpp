@@ -61,8 +61,9 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
 Result<std::string> canonicalize_port(std::string_view value,
                                       std::optional<std::string_view> protocol) {
     if (value.empty()) return std::string();
+    // Without a protocol no port is a default one to drop.
     Url url = dummy_url();
-    if (protocol) url.scheme = std::string(*protocol);
+    url.scheme = protocol ? std::string(*protocol) : std::string("dummy");
     if (!parse_with_override(well_formed(value), url, State::Port)) return invalid("port", value);
     return url.port ? std::to_string(*url.port) : std::string();
 }

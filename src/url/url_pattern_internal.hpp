@@ -82,6 +82,7 @@ std::string escape_pattern_string(std::string_view input);
 struct TranslatedRegexp {
     std::string body;
     int capture_groups = 0;  // capturing groups the body adds
+    bool nullable = false;   // can match the empty string
 };
 Result<TranslatedRegexp> translate_regexp(std::string_view js_body, bool ignore_case);
 

@@ -60,9 +60,10 @@ public:
     Translator(std::u32string_view src, bool ignore_case) : s_(src), icase_(ignore_case) {}
 
     Result<TranslatedRegexp> run() {
-        if (auto r = disjunction(); !r) return r.error();
+        auto nullable = disjunction();
+        if (!nullable) return nullable.error();
         if (i_ != s_.size()) return fail("unbalanced ')'");
-        return TranslatedRegexp{std::move(out_), groups_};
+        return TranslatedRegexp{std::move(out_), groups_, nullable.value()};
     }
 
 private:
@@ -123,33 +124,45 @@ private:
     }
 
     // ---- grammar ---------------------------------------------------------
-    Result<void> disjunction() {
+    // Each returns whether what it parsed can match the empty string.
+    Result<bool> disjunction() {
+        bool nullable = false;
         for (;;) {
-            if (auto r = alternative(); !r) return r;
-            if (peek() != '|') return {};
+            auto r = alternative();
+            if (!r) return r;
+            nullable = nullable || r.value();
+            if (peek() != '|') return nullable;
             ++i_;
             out_ += "|";
         }
     }
 
-    Result<void> alternative() {
+    Result<bool> alternative() {
+        bool nullable = true;
         while (!at_end() && peek() != '|' && peek() != ')') {
-            if (auto r = term(); !r) return r;
+            auto r = term();
+            if (!r) return r;
+            nullable = nullable && r.value();
         }
-        return {};
+        return nullable;
     }
 
-    Result<void> term() {
+    Result<bool> zero_width() {
+        if (auto r = no_quantifier(); !r) return r.error();
+        return true;
+    }
+
+    Result<bool> term() {
         char32_t c = peek();
         if (c == '^' || c == '$') {
             ++i_;
             out_ += static_cast<char>(c);
-            return no_quantifier();
+            return zero_width();
         }
         if (c == '\\' && (peek(1) == 'b' || peek(1) == 'B')) {
             out_ += peek(1) == 'b' ? "\\b" : "\\B";
             i_ += 2;
-            return no_quantifier();
+            return zero_width();
         }
         if (c == '(') {
             if (peek(1) == '?') {
@@ -157,32 +170,35 @@ private:
                 if (k == '=' || k == '!') {
                     i_ += 3;
                     out_ += k == '=' ? "(?=" : "(?!";
-                    if (auto r = group_body(); !r) return r;
-                    return no_quantifier();
+                    if (auto r = group_body(); !r) return r.error();
+                    return zero_width();
                 }
                 if (k == ':') {
                     i_ += 3;
                     out_ += "(?:";
-                    if (auto r = group_body(); !r) return r;
-                    return quantifier();
+                    auto r = group_body();
+                    if (!r) return r;
+                    return quantifier(r.value());
                 }
                 if (k == '<' && (peek(3) == '=' || peek(3) == '!'))
                     return fail("lookbehind is not supported");
                 if (k == '<') {
                     i_ += 3;
-                    if (auto r = group_name(); !r) return r;
+                    if (auto r = group_name(); !r) return r.error();
                     out_ += "(";
                     ++groups_;
-                    if (auto r = group_body(); !r) return r;
-                    return quantifier();
+                    auto r = group_body();
+                    if (!r) return r;
+                    return quantifier(r.value());
                 }
                 return fail("unknown group kind");
             }
             ++i_;
             out_ += "(";
             ++groups_;
-            if (auto r = group_body(); !r) return r;
-            return quantifier();
+            auto r = group_body();
+            if (!r) return r;
+            return quantifier(r.value());
         }
         if (c == '.') {
             ++i_;
@@ -222,12 +238,13 @@ private:
         return quantifier();
     }
 
-    Result<void> group_body() {
-        if (auto r = disjunction(); !r) return r;
+    Result<bool> group_body() {
+        auto r = disjunction();
+        if (!r) return r;
         if (peek() != ')') return fail("missing ')'");
         ++i_;
         out_ += ")";
-        return {};
+        return r;
     }
 
     Result<void> group_name() {
@@ -279,11 +296,14 @@ private:
         return true;
     }
 
-    Result<void> quantifier() {
+    // After an atom; `nullable` says whether the atom can match empty.
+    Result<bool> quantifier(bool nullable = false) {
         char32_t c = peek();
+        bool min_zero = false, exactly_one = false;
         if (c == '*' || c == '+' || c == '?') {
             ++i_;
             out_ += static_cast<char>(c);
+            min_zero = c != '+';
         } else if (c == '{') {
             if (!parse_braces(true)) return fail("incomplete quantifier");
             auto value = [](const std::string& d) {
@@ -292,9 +312,15 @@ private:
             if (brace_comma_ && !brace_hi_.empty() && value(brace_lo_) > value(brace_hi_))
                 return fail("numbers out of order in quantifier");
             out_ += "{" + brace_lo_ + (brace_comma_ ? "," : "") + brace_hi_ + "}";
+            min_zero = value(brace_lo_) == 0;
+            exactly_one = value(brace_lo_) == 1 && (!brace_comma_ || (!brace_hi_.empty() && value(brace_hi_) == 1));
         } else {
-            return {};
+            return nullable;
         }
+        // JavaScript rejects a repetition that matches empty; std::regex
+        // accepts it and would report different groups.
+        if (nullable && !exactly_one)
+            return fail("a repeated group that can match the empty string is not supported");
         if (peek() == '?') {
             ++i_;
             out_ += "?";
@@ -302,7 +328,7 @@ private:
         char32_t n = peek();
         if (n == '*' || n == '+' || n == '?' || (n == '{' && parse_braces(false)))
             return fail("nothing to repeat");
-        return {};
+        return nullable || min_zero;
     }
 
     // After the '\\'. `in_class` admits the class-only escapes.
