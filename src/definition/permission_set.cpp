@@ -84,7 +84,7 @@ Result<PermissionSet> PermissionSet::build(std::string_view game_host) {
     const std::array<std::string, 2> pattern_texts = {"https://" + host + "/*",
                                                       "https://*." + host + "/*"};
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-        auto pattern = url::UrlPattern::create(pattern_texts[i]);
+        auto pattern = url::UrlPattern::create_origin_pattern(pattern_texts[i]);
         if (!pattern)
             return make_error("permission set: remote pattern \"" + pattern_texts[i] +
                               "\": " + pattern.error().message);
