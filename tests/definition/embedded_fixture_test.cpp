@@ -22,7 +22,7 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-TEST(EmbeddedFixture, EveryFileIsKeyedByItsPathWithOneLeadingSlash) {
+TEST(VELORIA_FIXTURE_SUITE, EveryFileIsKeyedByItsPathWithOneLeadingSlash) {
     const std::vector<std::string> expected = {"/a/b.html", "/a/b/index.html", "/docs/index.html",
                                                "/empty.json", "/img/dot.png", "/index.html",
                                                "/sp ace.js"};
@@ -31,7 +31,7 @@ TEST(EmbeddedFixture, EveryFileIsKeyedByItsPathWithOneLeadingSlash) {
         EXPECT_EQ(entry.brotli, static_cast<bool>(VELORIA_FIXTURE_BROTLI)) << entry.key;
 }
 
-TEST(EmbeddedFixture, LookupsReturnTheOriginalBytes) {
+TEST(VELORIA_FIXTURE_SUITE, LookupsReturnTheOriginalBytes) {
     const AssetTable table(embedded_assets());
     const struct {
         const char* request;
@@ -56,7 +56,7 @@ TEST(EmbeddedFixture, LookupsReturnTheOriginalBytes) {
     }
 }
 
-TEST(EmbeddedFixture, TextFilesGetTheGamePageUrl) {
+TEST(VELORIA_FIXTURE_SUITE, TextFilesGetTheGamePageUrl) {
     auto got = AssetTable(embedded_assets()).get("/nothing/here");
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(got->key, "/index.html");
