@@ -170,13 +170,6 @@ std::optional<UrlPatternResult> match_values(
     return result;
 }
 
-bool test_values(const std::array<Component, 8>& components,
-                 const std::array<std::string, 8>& values) {
-    for (std::size_t i = 0; i < 8; ++i)
-        if (!components[i].match(values[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 std::optional<UrlPatternResult> UrlPattern::exec(const Url& input) const {
@@ -184,7 +177,17 @@ std::optional<UrlPatternResult> UrlPattern::exec(const Url& input) const {
 }
 
 bool UrlPattern::test(const Url& input) const {
-    return test_values(impl_->components, values_of(input));
+    // Cheap components first, and the serialised ones only when needed.
+    const auto& c = impl_->components;
+    if (!c[kProtocol].matches(input.scheme)) return false;
+    if (!c[kHostname].matches(input.host ? std::string_view(*input.host) : std::string_view()))
+        return false;
+    if (!c[kPort].matches(input.port ? std::to_string(*input.port) : std::string())) return false;
+    if (!c[kUsername].matches(input.username) || !c[kPassword].matches(input.password))
+        return false;
+    if (!c[kPathname].matches(input.pathname())) return false;
+    return c[kSearch].matches(input.query ? std::string_view(*input.query) : std::string_view()) &&
+           c[kHash].matches(input.fragment ? std::string_view(*input.fragment) : std::string_view());
 }
 
 std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,

@@ -248,9 +248,32 @@ std::optional<std::vector<std::optional<std::string>>> Component::match(std::str
     return groups;
 }
 
+bool Component::matches(std::string_view input) const {
+    if (!is_ascii(input)) return false;
+    const Matcher& m = *matcher_;
+    switch (m.kind) {
+        case Matcher::Kind::Fixed:
+            return equal_text(input, m.head, m.ignore_case);
+        case Matcher::Kind::Wildcard:
+            return input.size() >= m.head.size() + m.tail.size() &&
+                   equal_text(input.substr(0, m.head.size()), m.head, m.ignore_case) &&
+                   equal_text(input.substr(input.size() - m.tail.size()), m.tail, m.ignore_case) &&
+                   !has_line_terminator(input.substr(
+                       m.head.size(), input.size() - m.head.size() - m.tail.size()));
+        case Matcher::Kind::Regex:
+            break;
+    }
+    if (input.size() > kMaxRegexInput) return false;
+    try {
+        return std::regex_match(input.begin(), input.end(), m.regex);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool Component::matches_special_scheme() const {
     for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"})
-        if (match(scheme)) return true;
+        if (matches(scheme)) return true;
     return false;
 }
 

@@ -102,6 +102,7 @@ public:
 
     // Group values in name order when `input` matches, else nullopt.
     std::optional<std::vector<std::optional<std::string>>> match(std::string_view input) const;
+    bool matches(std::string_view input) const;  // match() without the groups
     bool matches_special_scheme() const;
 
     Component();  // a placeholder until assigned a compiled one
