@@ -9,9 +9,10 @@ namespace veloria::url::pattern {
 
 namespace {
 
-// Inputs longer than this are not given to std::regex, whose backtracking
-// recursion grows with the input and could exhaust the stack.
-constexpr std::size_t kMaxRegexInput = 4096;
+// Inputs longer than this are not given to std::regex (they do not match):
+// its backtracking recursion takes a few hundred bytes of stack per input
+// byte, and a bridge call may run on a thread with a 1 MiB stack.
+constexpr std::size_t kMaxRegexInput = 1024;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
