@@ -1,6 +1,11 @@
 // Code point data for domain to ASCII. Only scripts and symbol blocks we
 // chose are covered; every other non-ASCII code point makes domain to ASCII
-// fail instead of guessing.
+// fail instead of guessing. Covered: Latin (Latin-1, Extended-A and -B, IPA,
+// Extended Additional), Greek, Cyrillic, Armenian, Georgian, Canadian
+// syllabics, general punctuation, number forms, arrows, mathematical
+// operators, technical symbols, box drawing, geometric shapes, other symbols
+// and dingbats, kana, CJK ideographs (with extensions and compatibility
+// forms), Hangul syllables, full-width ASCII, mathematical letters, emoji.
 //
 // The runs were derived once from a UTS #46 implementation (Unicode 15.0,
 // nontransitional) and kept to code points that are NFC-stable on their own
@@ -117,6 +122,9 @@ constexpr ValidRun kValid[] = {
     {0x232B, 0x23FF, 1},
     {0x2500, 0x257F, 1},
     {0x25A0, 0x27BF, 1},
+    {0x2B00, 0x2B73, 1},
+    {0x2B76, 0x2B95, 1},
+    {0x2B97, 0x2BFF, 1},
     {0x3041, 0x3096, 1},
     {0x309D, 0x309E, 1},
     {0x30A0, 0x30FE, 1},
@@ -129,6 +137,18 @@ constexpr ValidRun kValid[] = {
     {0xFA1F, 0xFA23, 2},
     {0xFA24, 0xFA24, 1},
     {0xFA27, 0xFA29, 1},
+    {0x1F300, 0x1F64F, 1},
+    {0x1F680, 0x1F6D7, 1},
+    {0x1F6DC, 0x1F6EC, 1},
+    {0x1F6F0, 0x1F6FC, 1},
+    {0x1F900, 0x1F9FF, 1},
+    {0x1FA70, 0x1FA7C, 1},
+    {0x1FA80, 0x1FA88, 1},
+    {0x1FA90, 0x1FABD, 1},
+    {0x1FABF, 0x1FAC5, 1},
+    {0x1FACE, 0x1FADB, 1},
+    {0x1FAE0, 0x1FAE8, 1},
+    {0x1FAF0, 0x1FAF8, 1},
     {0x20000, 0x2A6DF, 1},
     {0x2A700, 0x2B739, 1},
     {0x2B740, 0x2B81D, 1},
