@@ -2,20 +2,22 @@
 
 #include <vector>
 
+#include "url/url_pattern_internal.hpp"
+
 namespace veloria::url {
 namespace {
 
 // Index just past the bracket class starting at `open`, or npos when it is
 // not terminated.
-std::size_t class_end(std::string_view p, std::size_t open) {
+std::size_t class_end(std::u32string_view p, std::size_t open) {
     std::size_t i = open + 1;
     if (i < p.size() && (p[i] == '!' || p[i] == '^')) ++i;
     if (i < p.size() && p[i] == ']') ++i;  // a leading ']' is literal
     while (i < p.size() && p[i] != ']') ++i;
-    return i < p.size() ? i + 1 : std::string_view::npos;
+    return i < p.size() ? i + 1 : std::u32string_view::npos;
 }
 
-bool class_matches(std::string_view cls, char c) {
+bool class_matches(std::u32string_view cls, char32_t c) {
     // cls is the text between '[' and ']'.
     bool negate = false;
     std::size_t i = 0;
@@ -26,14 +28,12 @@ bool class_matches(std::string_view cls, char c) {
     bool hit = false;
     bool first = true;
     while (i < cls.size()) {
-        char lo = cls[i];
+        char32_t lo = cls[i];
         if (lo == ']' && !first) break;
         first = false;
         if (i + 2 < cls.size() && cls[i + 1] == '-') {
-            char hi = cls[i + 2];
-            if (static_cast<unsigned char>(lo) <= static_cast<unsigned char>(c) &&
-                static_cast<unsigned char>(c) <= static_cast<unsigned char>(hi))
-                hit = true;
+            char32_t hi = cls[i + 2];
+            if (lo <= c && c <= hi) hit = true;
             i += 3;
         } else {
             if (lo == c) hit = true;
@@ -46,21 +46,24 @@ bool class_matches(std::string_view cls, char c) {
 }  // namespace
 
 Result<LabelGlob> LabelGlob::create(std::string_view pattern) {
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '[') {
-            std::size_t end = class_end(pattern, i);
-            if (end == std::string_view::npos) return make_error("unterminated '[' in label pattern");
+    std::u32string cps = pattern::to_code_points(pattern);
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        if (cps[i] == '[') {
+            std::size_t end = class_end(cps, i);
+            if (end == std::u32string_view::npos)
+                return make_error("unterminated '[' in label pattern");
             i = end - 1;
         }
     }
-    return LabelGlob(std::string(pattern));
+    return LabelGlob(std::string(pattern), std::move(cps));
 }
 
-bool LabelGlob::matches(std::string_view s) const {
-    std::string_view p = pattern_;
+bool LabelGlob::matches(std::string_view label) const {
+    std::u32string_view p = code_points_;
+    const std::u32string s = pattern::to_code_points(label);
     // Iterative matcher with single-star backtracking.
     std::size_t pi = 0, si = 0;
-    std::size_t star_p = std::string_view::npos, star_s = 0;
+    std::size_t star_p = std::u32string_view::npos, star_s = 0;
     while (si < s.size()) {
         if (pi < p.size() && p[pi] == '*') {
             star_p = pi++;
@@ -86,7 +89,7 @@ bool LabelGlob::matches(std::string_view s) const {
                 continue;
             }
         }
-        if (star_p == std::string_view::npos) return false;
+        if (star_p == std::u32string_view::npos) return false;
         pi = star_p + 1;
         si = ++star_s;
     }

@@ -1,4 +1,6 @@
-// Glob matching for window labels: `*`, `?` and bracket classes, whole string.
+// Glob matching for window labels: `*`, `?` and bracket classes (with `!` or
+// `^` negation and ranges), always against the whole label. Labels may hold
+// Unicode letters, so `?` and classes work on code points, not bytes.
 #pragma once
 
 #include <string>
@@ -16,8 +18,10 @@ public:
     const std::string& pattern() const { return pattern_; }
 
 private:
-    explicit LabelGlob(std::string pattern) : pattern_(std::move(pattern)) {}
+    LabelGlob(std::string pattern, std::u32string code_points)
+        : pattern_(std::move(pattern)), code_points_(std::move(code_points)) {}
     std::string pattern_;
+    std::u32string code_points_;
 };
 
 }  // namespace veloria::url

@@ -31,7 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                     GlobCase{"[!m]ain", "rain", true}, GlobCase{"[^m]ain", "rain", true},
                     GlobCase{"win[0-9]", "win7", true}, GlobCase{"win[0-9]", "winx", false},
                     GlobCase{"[]]x", "]x", true}, GlobCase{"a*b*c", "aXbYbZc", true},
-                    GlobCase{"a*b*c", "aXbYbZ", false}));
+                    GlobCase{"a*b*c", "aXbYbZ", false},
+                    // Labels may hold Unicode letters: one `?` or class is one code point.
+                    GlobCase{"main?", "main\xC3\xA9", true}, GlobCase{"???", "\xC5\xBE\xC3\xA1\xC5\x99", true},
+                    GlobCase{"[\xC3\xA9" "a]x", "\xC3\xA9x", true}, GlobCase{"[!\xC3\xA9]x", "\xC3\xA9x", false},
+                    GlobCase{"[\xC3\xA0-\xC3\xBF]", "\xC3\xA9", true}, GlobCase{"[\xC3\xA0-\xC3\xBF]", "a", false}));
 
 TEST(LabelGlob, RejectsUnterminatedClass) {
     auto glob = LabelGlob::create("win[0-9");
