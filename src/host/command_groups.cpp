@@ -1,0 +1,12 @@
+#include "host/command_groups.hpp"
+
+namespace veloria::host {
+
+std::optional<CommandGroup> make_standard_group(std::string_view name) {
+    if (name == "event") return make_event_group();
+    if (name == "window") return make_window_group();
+    if (name == "app") return make_app_group();
+    return std::nullopt;
+}
+
+}  // namespace veloria::host

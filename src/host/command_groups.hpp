@@ -1,0 +1,23 @@
+// The command groups this host implements.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "host/command_registry.hpp"
+
+namespace veloria::host {
+
+// The shell layer's own version, answered by `plugin:app|shell_version`.
+std::string_view shell_version();
+
+// The group of `name` from the standard order, or nothing when this host
+// does not implement it yet.
+std::optional<CommandGroup> make_standard_group(std::string_view name);
+
+CommandGroup make_app_group();
+CommandGroup make_event_group();
+CommandGroup make_window_group();
+CommandGroup make_channel_group();
+
+}  // namespace veloria::host
