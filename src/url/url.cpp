@@ -62,13 +62,12 @@ bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x
 // Input as the state machine sees it: well-formed UTF-8, trimmed when parsing
 // afresh, with every tab and newline removed.
 std::string prepare_input(std::string_view raw, bool trim) {
-    std::string input = detail::to_well_formed_utf8(raw);
     if (trim) {
-        std::size_t begin = 0, end = input.size();
-        while (begin < end && is_c0_control_or_space(input[begin])) ++begin;
-        while (end > begin && is_c0_control_or_space(input[end - 1])) --end;
-        input = input.substr(begin, end - begin);
+        while (!raw.empty() && is_c0_control_or_space(raw.front())) raw.remove_prefix(1);
+        while (!raw.empty() && is_c0_control_or_space(raw.back())) raw.remove_suffix(1);
     }
+    std::string input =
+        detail::is_well_formed_utf8(raw) ? std::string(raw) : detail::to_well_formed_utf8(raw);
     std::erase_if(input, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
     return input;
 }

@@ -243,12 +243,12 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
 }
 
 bool ends_in_a_number(std::string_view domain) {
-    auto parts = split_on_dots(domain);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) return false;
-        parts.pop_back();
+    if (domain.ends_with('.')) {
+        domain.remove_suffix(1);
+        if (domain.empty()) return false;  // "." alone: one empty part
     }
-    std::string_view last = parts.back();
+    std::size_t dot = domain.rfind('.');
+    std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
     if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
     return parse_ipv4_number(last).has_value();
 }
@@ -264,8 +264,9 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     }
     if (is_opaque) return detail::parse_opaque_host(input);
     if (input.empty()) return make_error("host is empty");
-    std::string domain = detail::to_well_formed_utf8(percent_decode(input));
-    auto ascii = domain_to_ascii(domain, false);
+    const bool needs_decoding = input.find('%') != std::string_view::npos;
+    auto ascii = needs_decoding ? domain_to_ascii(detail::to_well_formed_utf8(percent_decode(input)), false)
+                                : domain_to_ascii(input, false);
     if (!ascii) return ascii.error();
     if (detail::ends_in_a_number(*ascii)) {
         auto ipv4 = detail::parse_ipv4(*ascii);
