@@ -43,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         url::set_search(copy, input);
         url::set_hash(copy, input);
         check_round_trip(copy);
+        // Every state as an override must end cleanly, whatever it leaves behind.
+        for (int s = static_cast<int>(url::State::SchemeStart); s <= static_cast<int>(url::State::Fragment); ++s) {
+            url::Url target = *parsed;
+            url::parse_with_override(input, target, static_cast<url::State>(s));
+            (void)target.href();
+        }
     } else {
         require(!parsed.error().message.empty());
     }

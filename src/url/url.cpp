@@ -278,6 +278,7 @@ Parser::Step Parser::path_or_authority(int c) {
 }
 
 Parser::Step Parser::relative(int c) {
+    if (!base_) return fail("relative URL without a base");  // reachable only through a state override
     url_.scheme = base_->scheme;
     if (c == '/') {
         state_ = State::RelativeSlash;
@@ -307,6 +308,7 @@ Parser::Step Parser::relative(int c) {
 }
 
 Parser::Step Parser::relative_slash(int c) {
+    if (!base_) return fail("relative URL without a base");
     if (url_.is_special() && (c == '/' || c == '\\')) {
         state_ = State::SpecialAuthorityIgnoreSlashes;
     } else if (c == '/') {
@@ -463,7 +465,7 @@ Parser::Step Parser::file_slash(int c) {
     } else {
         if (base_ && base_->scheme == "file") {
             url_.host = base_->host;
-            if (!starts_with_windows_drive_letter(pointer_ >= 0 ? from_pointer() : std::string_view()) &&
+            if (!starts_with_windows_drive_letter(from_pointer()) &&
                 !base_->path.empty() && is_normalized_windows_drive_letter(base_->path[0])) {
                 url_.path.push_back(base_->path[0]);
             }

@@ -1,7 +1,6 @@
 // Helpers shared by the URL library's translation units; not part of the API.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -193,6 +193,10 @@ TEST(StateOverride, FailureIsFalseAndPlainReturnIsTrue) {
     EXPECT_FALSE(url::parse_with_override("9:", *u, url::State::SchemeStart));
     EXPECT_FALSE(url::parse_with_override("x", *u, url::State::Port));
     EXPECT_FALSE(url::parse_with_override("x", *u, url::State::None));
+    // States that need a base fail instead of reaching for one.
+    for (auto state : {url::State::Relative, url::State::RelativeSlash, url::State::SpecialRelativeOrAuthority,
+                       url::State::NoScheme})
+        EXPECT_FALSE(url::parse_with_override("x", *u, state));
 }
 
 struct EncodeCase {
