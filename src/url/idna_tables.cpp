@@ -7,8 +7,8 @@
 // and dingbats, kana, CJK ideographs (with extensions and compatibility
 // forms), Hangul syllables, full-width ASCII, mathematical letters, emoji.
 //
-// The runs were derived once from a UTS #46 implementation (Unicode 15.0,
-// nontransitional) and kept to code points that are NFC-stable on their own
+// kValid and kMapped are printed by tools/idna_tables_gen.cpp, which asks a
+// UTS #46 implementation (Unicode 15.0, nontransitional) and keeps to code points that are NFC-stable on their own
 // (quick check "yes", combining class 0), are no marks and are not of a
 // right-to-left bidi class, so that joining, ordering and bidi rules never
 // apply to a label built from them.
