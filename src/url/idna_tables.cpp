@@ -8,10 +8,10 @@
 // forms), Hangul syllables, full-width ASCII, mathematical letters, emoji.
 //
 // kValid and kMapped are printed by tools/idna_tables_gen.cpp, which asks a
-// UTS #46 implementation (Unicode 15.0, nontransitional) and keeps to code points that are NFC-stable on their own
-// (quick check "yes", combining class 0), are no marks and are not of a
-// right-to-left bidi class, so that joining, ordering and bidi rules never
-// apply to a label built from them.
+// UTS #46 implementation (Unicode 15.0, nontransitional) and keeps to code
+// points that are NFC-stable on their own (quick check "yes", combining class
+// 0), are no marks and are not of a right-to-left bidi class, so that
+// joining, ordering and bidi rules never apply to a label built from them.
 #include "url/idna_tables.hpp"
 
 #include <algorithm>
