@@ -19,7 +19,10 @@ struct FailureCase {
     const char* reason;  // expected part of the error message
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.input << (c.base ? " against " : "") << (c.base ? c.base : ""); }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << '"' << c.input << '"';
+    if (c.base) *os << " against \"" << c.base << '"';
+}
 
 class ParseFailures : public testing::TestWithParam<FailureCase> {};
 
