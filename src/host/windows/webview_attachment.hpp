@@ -1,0 +1,44 @@
+// The plug for the web view that fills a window's client area. The window
+// calls it for what the web view must follow; the web view code implements it
+// and hands a factory to the backend.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/backend.hpp"
+#include "support/result.hpp"
+
+namespace veloria::host::win32 {
+
+class WebViewAttachment {
+public:
+    virtual ~WebViewAttachment() = default;
+
+    // The client area changed (physical pixels, client coordinates).
+    virtual void fit(const RECT& client) = 0;
+    // The window moved on screen (popups of the web view follow it).
+    virtual void window_moved() {}
+    // The window got the keyboard focus: pass it to the web view.
+    virtual void focus() {}
+    // The window was shown or hidden.
+    virtual void visibility_changed(bool /*visible*/) {}
+    // Runs script in the top-level document.
+    virtual void evaluate_script(std::string script) = 0;
+};
+
+// Everything the web view needs to attach to a newly created window.
+struct AttachmentContext {
+    HWND window = nullptr;
+    const WindowSpec& spec;
+    HostSink& sink;
+};
+
+// Creates the web view of a window; returns once it exists or has failed.
+using WebViewFactory =
+    std::function<Result<std::unique_ptr<WebViewAttachment>>(const AttachmentContext&)>;
+
+}  // namespace veloria::host::win32

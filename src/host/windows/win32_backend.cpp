@@ -1,0 +1,126 @@
+#include "host/windows/win32_backend.hpp"
+
+#include <exception>
+
+#include "host/fatal.hpp"
+#include "host/windows/wide_text.hpp"
+#include "host/windows/win32_window.hpp"
+
+namespace veloria::host::win32 {
+namespace {
+
+constexpr const wchar_t* kMessageClassName = L"VeloriaLoopMessages";
+constexpr UINT kRunTasks = WM_APP + 1;
+constexpr UINT kWake = WM_APP + 2;
+
+}  // namespace
+
+Win32Backend::Win32Backend(WebViewProvider web_views) : web_views_(std::move(web_views)) {}
+
+Win32Backend::~Win32Backend() {
+    if (messages_) ::SetWindowLongPtrW(messages_.get(), GWLP_USERDATA, 0);
+}
+
+Result<void> Win32Backend::create_event_loop() {
+    if (messages_) return make_error("the event loop exists already");
+    settings_ = apply_process_window_settings();
+
+    WNDCLASSEXW klass{};
+    klass.cbSize = sizeof klass;
+    klass.lpfnWndProc = message_proc;
+    klass.hInstance = ::GetModuleHandleW(nullptr);
+    klass.lpszClassName = kMessageClassName;
+    if (::RegisterClassExW(&klass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return make_error("cannot register the loop's window class: " +
+                          os_error_text(::GetLastError()));
+    if (auto registered = Win32Window::register_class(); !registered) return registered;
+
+    messages_.reset(::CreateWindowExW(0, kMessageClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, ::GetModuleHandleW(nullptr), nullptr));
+    if (!messages_)
+        return make_error("cannot create the loop's message window: " +
+                          os_error_text(::GetLastError()));
+    ::SetWindowLongPtrW(messages_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Work posted before the loop existed.
+    std::lock_guard lock(tasks_mutex_);
+    if (!tasks_.empty()) ::PostMessageW(messages_.get(), kRunTasks, 0, 0);
+    return {};
+}
+
+int Win32Backend::run(std::function<void()> on_ready) {
+    if (on_ready) on_ready();
+    MSG message{};
+    while (!exit_decided_) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) return 0;  // a quit message
+        if (got == -1) fatal("the event loop cannot read its messages: " + os_error_text(::GetLastError()));
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return exit_status_;
+}
+
+void Win32Backend::quit(int status) {
+    exit_decided_ = true;
+    exit_status_ = status;
+    // The loop may be waiting inside GetMessageW (a handler run for a sent
+    // message): wake it so it sees the decision.
+    wake();
+}
+
+void Win32Backend::wake() {
+    if (messages_) ::PostMessageW(messages_.get(), kWake, 0, 0);
+}
+
+void Win32Backend::post(std::function<void()> task) {
+    std::lock_guard lock(tasks_mutex_);
+    const bool first = tasks_.empty();
+    tasks_.push_back(std::move(task));
+    // One message drains everything queued until it is handled.
+    if (first && messages_) ::PostMessageW(messages_.get(), kRunTasks, 0, 0);
+}
+
+void Win32Backend::run_posted_tasks() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(tasks_mutex_);
+        batch.swap(tasks_);
+    }
+    for (auto& task : batch) {
+        if (task) task();
+    }
+}
+
+LRESULT CALLBACK Win32Backend::message_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<Win32Backend*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+    try {
+        if (message == kRunTasks) {
+            self->run_posted_tasks();
+            return 0;
+        }
+        if (message == kWake) return 0;
+    } catch (const std::exception& error) {
+        fatal(std::string("unexpected exception in a posted task: ") + error.what());
+    } catch (...) {
+        fatal("unexpected exception in a posted task");
+    }
+    return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+std::string Win32Backend::scheme_origin(std::string_view scheme) const {
+    return "http://" + std::string(scheme) + ".localhost";
+}
+
+Result<std::unique_ptr<Window>> Win32Backend::create_window(const WindowSpec& spec, HostSink& sink) {
+    if (!messages_) return make_error("the event loop does not exist yet");
+    auto window = Win32Window::create(spec, sink, web_views_.create);
+    if (!window) return window.error();
+    return std::unique_ptr<Window>(std::move(window.value()));
+}
+
+Result<void> Win32Backend::random_bytes(std::span<std::uint8_t> out) {
+    return random_.fill(out);
+}
+
+}  // namespace veloria::host::win32

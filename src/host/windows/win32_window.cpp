@@ -1,0 +1,362 @@
+#include "host/windows/win32_window.hpp"
+
+#include <cstring>
+#include <exception>
+
+#include "host/fatal.hpp"
+#include "host/windows/dpi.hpp"
+#include "host/windows/wide_text.hpp"
+#include "host/windows/window_placement.hpp"
+
+namespace veloria::host::win32 {
+namespace {
+
+constexpr DWORD kFramedStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFixedFramedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                                    WS_CLIPCHILDREN;
+// No caption and no sizing border: the client area is the whole window.
+constexpr DWORD kFramelessStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
+                                  WS_CLIPCHILDREN;
+constexpr DWORD kStateBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE | WS_DISABLED;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW;
+
+RECT to_rect(long left, long top, long width, long height) {
+    return RECT{left, top, left + width, top + height};
+}
+
+// The icon Windows shows for the window, from straight-alpha RGBA pixels.
+UniqueIcon make_icon(const RgbaImage& image) {
+    if (image.width == 0 || image.height == 0 ||
+        image.pixels.size() != std::size_t{image.width} * image.height * 4)
+        return {};
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = static_cast<LONG>(image.width);
+    header.bV5Height = -static_cast<LONG>(image.height);
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    WindowDc screen(nullptr);
+    UniqueBitmap colour(::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header),
+                                           DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!colour || bits == nullptr) return {};
+    auto* out = static_cast<std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        out[i] = image.pixels[i + 2];
+        out[i + 1] = image.pixels[i + 1];
+        out[i + 2] = image.pixels[i];
+        out[i + 3] = image.pixels[i + 3];
+    }
+    UniqueBitmap mask(::CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height),
+                                     1, 1, nullptr));
+    if (!mask) return {};
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = mask.get();
+    info.hbmColor = colour.get();
+    return UniqueIcon(::CreateIconIndirect(&info));
+}
+
+}  // namespace
+
+Result<void> Win32Window::register_class() {
+    WNDCLASSEXW klass{};
+    klass.cbSize = sizeof klass;
+    klass.style = CS_HREDRAW | CS_VREDRAW;
+    klass.lpfnWndProc = window_proc;
+    klass.hInstance = ::GetModuleHandleW(nullptr);
+    klass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    // Black until the page draws: the game's pages are dark.
+    klass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+    klass.lpszClassName = kWindowClassName;
+    if (::RegisterClassExW(&klass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return make_error("cannot register the window class: " + os_error_text(::GetLastError()));
+    return {};
+}
+
+Win32Window::Win32Window(Private, const WindowSpec& spec, HostSink& sink)
+    : label_(spec.label),
+      sink_(&sink),
+      decorations_(spec.decorations),
+      resizable_(spec.resizable),
+      min_inner_size_(spec.min_inner_size),
+      max_inner_size_(spec.max_inner_size) {
+    windowed_.length = sizeof windowed_;
+}
+
+Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowSpec& spec, HostSink& sink,
+                                                         const WebViewFactory& web_views) {
+    auto self = std::make_unique<Win32Window>(Private{}, spec, sink);
+
+    // Placement before the window exists: the primary monitor holds (0, 0).
+    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(primary, &monitor);
+    const unsigned dpi = dpi_for_monitor(primary);
+    const long width = to_physical(spec.inner_size.width, dpi);
+    const long height = to_physical(spec.inner_size.height, dpi);
+    const DWORD style = self->style();
+    const RECT outer = outer_rect_for_client(to_rect(0, 0, width, height), style, kExStyle, dpi);
+    const long outer_width = outer.right - outer.left;
+    const long outer_height = outer.bottom - outer.top;
+    int x = CW_USEDEFAULT;
+    int y = CW_USEDEFAULT;
+    if (spec.centred) {
+        const PixelRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right,
+                             monitor.rcWork.bottom};
+        const PixelPoint origin = centred_origin(work, outer_width, outer_height);
+        x = static_cast<int>(origin.x);
+        y = static_cast<int>(origin.y);
+    }
+
+    const std::wstring title = widen(spec.title);
+    HWND window = ::CreateWindowExW(kExStyle, kWindowClassName, title.c_str(), style, x, y,
+                                    static_cast<int>(outer_width), static_cast<int>(outer_height),
+                                    nullptr, nullptr, ::GetModuleHandleW(nullptr), self.get());
+    if (window == nullptr) return make_error("failed to create window");
+
+    if (spec.icon) self->icon_ = make_icon(*spec.icon);
+    if (self->icon_) {
+        ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->icon_.get()));
+        ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->icon_.get()));
+    }
+    if (spec.fullscreen) {
+        if (auto entered = self->set_fullscreen(true); !entered) return entered.error();
+    }
+    if (web_views) {
+        auto web_view = web_views(AttachmentContext{window, spec, sink});
+        if (!web_view) return web_view.error();
+        self->web_view_ = std::move(web_view.value());
+        self->fit_web_view();
+    }
+    ::ShowWindow(window, spec.focused ? SW_SHOW : SW_SHOWNA);
+    if (spec.focused) {
+        ::SetForegroundWindow(window);
+        ::SetFocus(window);
+    }
+    return self;
+}
+
+Win32Window::~Win32Window() {
+    if (window_ == nullptr) return;
+    // The owner is going away: the window dies silently, without reports.
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    web_view_.reset();
+    ::DestroyWindow(window_);
+}
+
+DWORD Win32Window::framed_style() const {
+    return resizable_ ? kFramedStyle : kFixedFramedStyle;
+}
+
+DWORD Win32Window::style() const {
+    return fullscreen_ || !decorations_ ? kFramelessStyle : framed_style();
+}
+
+void Win32Window::apply_style() {
+    const auto current = static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE));
+    ::SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(style() | (current & kStateBits)));
+}
+
+void Win32Window::cover_monitor() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& r = monitor.rcMonitor;
+    ::SetWindowPos(window_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+Result<void> Win32Window::set_fullscreen(bool on) {
+    if (window_ == nullptr) return make_error("the window is gone");
+    if (on == fullscreen_) return {};
+    if (on) {
+        windowed_.length = sizeof windowed_;
+        if (!::GetWindowPlacement(window_, &windowed_))
+            return make_error("cannot read the window placement: " + os_error_text(::GetLastError()));
+        windowed_framed_ = decorations_;
+        if (::IsZoomed(window_)) ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+        fullscreen_ = true;
+        apply_style();
+        cover_monitor();
+        return {};
+    }
+    fullscreen_ = false;
+    apply_style();
+    WINDOWPLACEMENT placement = windowed_;
+    if (windowed_framed_ != decorations_) {
+        // Keep the recorded client box; only the frame around it changes.
+        const unsigned dpi = dpi_for_window(window_);
+        const RECT empty{0, 0, 0, 0};
+        const RECT before = outer_rect_for_client(
+            empty, windowed_framed_ ? framed_style() : kFramelessStyle, kExStyle, dpi);
+        const RECT after = outer_rect_for_client(empty, style(), kExStyle, dpi);
+        RECT& box = placement.rcNormalPosition;
+        box.left += after.left - before.left;
+        box.top += after.top - before.top;
+        box.right += after.right - before.right;
+        box.bottom += after.bottom - before.bottom;
+    }
+    if (!::IsWindowVisible(window_)) placement.showCmd = SW_HIDE;
+    placement.flags = 0;
+    ::SetWindowPlacement(window_, &placement);
+    ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                       SWP_NOOWNERZORDER);
+    return {};
+}
+
+Result<void> Win32Window::set_decorations(bool on) {
+    if (window_ == nullptr) return make_error("the window is gone");
+    if (on == decorations_) return {};
+    decorations_ = on;
+    // In fullscreen the frame stays hidden; leaving fullscreen applies it.
+    if (fullscreen_) return {};
+    if (::IsZoomed(window_) || ::IsIconic(window_)) {
+        apply_style();
+        ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                       SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return {};
+    }
+    // The client box stays where it is; the frame grows or shrinks around it.
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    ::MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    apply_style();
+    const RECT outer = outer_rect_for_client(client, style(), kExStyle, dpi_for_window(window_));
+    ::SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left,
+                   outer.bottom - outer.top,
+                   SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    return {};
+}
+
+Result<void> Win32Window::center() {
+    if (window_ == nullptr) return make_error("the window is gone");
+    if (fullscreen_ || ::IsZoomed(window_) || ::IsIconic(window_)) return {};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
+        return make_error("cannot read the monitor: " + os_error_text(::GetLastError()));
+    RECT outer{};
+    ::GetWindowRect(window_, &outer);
+    const PixelRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right,
+                         monitor.rcWork.bottom};
+    const PixelPoint origin =
+        centred_origin(work, outer.right - outer.left, outer.bottom - outer.top);
+    ::SetWindowPos(window_, nullptr, static_cast<int>(origin.x), static_cast<int>(origin.y), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    return {};
+}
+
+void Win32Window::destroy() {
+    // Nothing of `this` is used afterwards: the core may drop the window
+    // when it hears that it is gone.
+    if (window_ != nullptr) ::DestroyWindow(window_);
+}
+
+void Win32Window::hide() {
+    if (window_ != nullptr) ::ShowWindow(window_, SW_HIDE);
+}
+
+void Win32Window::evaluate_script(std::string script) {
+    if (web_view_) web_view_->evaluate_script(std::move(script));
+}
+
+void Win32Window::fit_web_view() {
+    if (!web_view_ || window_ == nullptr) return;
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    web_view_->fit(client);
+}
+
+void Win32Window::limit_size(MINMAXINFO& info) const {
+    if (fullscreen_) return;
+    const unsigned dpi = dpi_for_window(window_);
+    const DWORD current = style();
+    auto outer_size = [&](const LogicalSize& size) {
+        const RECT outer = outer_rect_for_client(
+            to_rect(0, 0, to_physical(size.width, dpi), to_physical(size.height, dpi)), current,
+            kExStyle, dpi);
+        return POINT{outer.right - outer.left, outer.bottom - outer.top};
+    };
+    if (min_inner_size_) info.ptMinTrackSize = outer_size(*min_inner_size_);
+    if (max_inner_size_) info.ptMaxTrackSize = outer_size(*max_inner_size_);
+}
+
+void Win32Window::on_destroy() {
+    // Reports go out last: the core may drop this object when it hears.
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    web_view_.reset();
+    window_ = nullptr;
+    HostSink* sink = sink_;
+    const std::string label = label_;
+    sink->window_destroyed(label);
+}
+
+LRESULT CALLBACK Win32Window::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        self->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+    try {
+        return self->handle_message(message, wparam, lparam);
+    } catch (const std::exception& error) {
+        fatal(std::string("unexpected exception in the window procedure: ") + error.what());
+    } catch (...) {
+        fatal("unexpected exception in the window procedure");
+    }
+}
+
+LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_CLOSE:
+            if (sink_->close_requested(label_)) ::DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            on_destroy();
+            return 0;
+        case WM_GETMINMAXINFO:
+            limit_size(*reinterpret_cast<MINMAXINFO*>(lparam));
+            return 0;
+        case WM_SIZE:
+            fit_web_view();
+            break;
+        case WM_MOVE:
+            if (web_view_) web_view_->window_moved();
+            break;
+        case WM_SETFOCUS:
+            if (web_view_) {
+                web_view_->focus();
+                return 0;
+            }
+            break;
+        case WM_SHOWWINDOW:
+            if (web_view_) web_view_->visibility_changed(wparam != FALSE);
+            break;
+        case WM_DPICHANGED: {
+            if (fullscreen_) {
+                cover_monitor();
+            } else {
+                const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+                ::SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                               suggested.right - suggested.left, suggested.bottom - suggested.top,
+                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+            }
+            return 0;
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcW(window_, message, wparam, lparam);
+}
+
+}  // namespace veloria::host::win32

@@ -1,0 +1,80 @@
+// The backend's top-level window: placement, borderless fullscreen, frame,
+// size limits, DPI changes and the close flow. The web view, when one is
+// plugged in, fills the client area.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/backend.hpp"
+#include "host/windows/webview_attachment.hpp"
+#include "host/windows/win32_handles.hpp"
+
+namespace veloria::host::win32 {
+
+inline constexpr const wchar_t* kWindowClassName = L"VeloriaWindow";
+
+class Win32Window final : public Window {
+public:
+    // Registers the window class of the calling module; once per process.
+    static Result<void> register_class();
+
+    // Creates the window as `spec` asks, with its web view when `web_views`
+    // can make one. Fails with "failed to create window" when Windows
+    // refuses the window.
+    static Result<std::unique_ptr<Win32Window>> create(const WindowSpec& spec, HostSink& sink,
+                                                       const WebViewFactory& web_views);
+
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+    ~Win32Window() override;
+
+    bool is_fullscreen() const override { return fullscreen_; }
+    Result<void> set_fullscreen(bool on) override;
+    Result<void> set_decorations(bool on) override;
+    Result<void> center() override;
+    void destroy() override;
+    void hide() override;
+    void evaluate_script(std::string script) override;
+
+    HWND handle() const { return window_; }
+    bool has_decorations() const { return decorations_; }
+
+    struct Private {};
+    Win32Window(Private, const WindowSpec& spec, HostSink& sink);
+
+private:
+
+    static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    void on_destroy();
+    void limit_size(MINMAXINFO& info) const;
+
+    DWORD framed_style() const;
+    DWORD style() const;
+    void apply_style();
+    void cover_monitor();
+    void fit_web_view();
+
+    std::string label_;
+    HostSink* sink_;
+    HWND window_ = nullptr;
+    UniqueIcon icon_;
+    std::unique_ptr<WebViewAttachment> web_view_;
+
+    bool fullscreen_ = false;
+    bool decorations_ = true;
+    bool resizable_ = true;
+    std::optional<LogicalSize> min_inner_size_;
+    std::optional<LogicalSize> max_inner_size_;
+
+    // The windowed placement taken when fullscreen was entered, and whether
+    // the frame was shown at that moment.
+    WINDOWPLACEMENT windowed_{};
+    bool windowed_framed_ = false;
+};
+
+}  // namespace veloria::host::win32

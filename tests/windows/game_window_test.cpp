@@ -1,0 +1,314 @@
+// The game window of the Win32 backend on a real (Wine) desktop: placement,
+// borderless fullscreen, frame, minimum size and the close flow. The DPI the
+// expectations use comes from VELORIA_TEST_DPI (set with the registry by the
+// test's fixture), 96 by default.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/windows/win32_backend.hpp"
+#include "host/windows/win32_window.hpp"
+#include "host/windows/window_placement.hpp"
+
+inline bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+inline void PrintTo(const RECT& r, std::ostream* out) {
+    *out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+namespace veloria::host::win32 {
+namespace {
+
+class RecordingSink : public HostSink {
+public:
+    void scheme_request(std::string_view, std::string_view, SchemeRequest, SchemeResponder) override {}
+    void channel_message(std::string_view, std::string_view, std::optional<std::string>,
+                         ScriptSink) override {}
+    bool close_requested(std::string_view label) override {
+        close_requests.emplace_back(label);
+        return allow_close;
+    }
+    void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
+    void drag_event(std::string_view, const DragEvent&) override {}
+
+    bool allow_close = true;
+    std::vector<std::string> close_requests;
+    std::vector<std::string> destroyed;
+};
+
+unsigned expected_dpi() {
+    const char* value = std::getenv("VELORIA_TEST_DPI");
+    return value != nullptr ? static_cast<unsigned>(std::atoi(value)) : 96;
+}
+
+WindowSpec game_window_spec() {
+    WindowSpec spec;
+    spec.label = "main";
+    spec.url = "https://veloria.example/hra/hra.html";
+    spec.title = "Veloria Ascent";
+    spec.inner_size = {1280, 720};
+    spec.min_inner_size = LogicalSize{960, 600};
+    spec.centred = true;
+    spec.fullscreen = true;
+    spec.decorations = false;
+    return spec;
+}
+
+RECT window_rect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+RECT client_screen_rect(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+MONITORINFO primary_monitor() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info;
+}
+
+bool has_frame(HWND window) {
+    return (GetWindowLongPtrW(window, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME)) != 0;
+}
+
+// Lets queued messages (size, position, frame changes) run.
+void pump() {
+    MSG message;
+    for (int i = 0; i < 3; ++i) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(20);
+    }
+}
+
+class GameWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        backend_ = std::make_unique<Win32Backend>();
+        ASSERT_TRUE(backend_->create_event_loop().ok());
+    }
+    static void TearDownTestSuite() { backend_.reset(); }
+
+    std::unique_ptr<Win32Window> open(const WindowSpec& spec) {
+        auto made = backend_->create_window(spec, sink_);
+        EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
+        if (!made.ok()) return nullptr;
+        pump();
+        return std::unique_ptr<Win32Window>(static_cast<Win32Window*>(made.value().release()));
+    }
+
+    static inline std::unique_ptr<Win32Backend> backend_;
+    RecordingSink sink_;
+};
+
+TEST_F(GameWindowTest, RunsAtTheExpectedDpi) {
+    WindowDc screen(nullptr);
+    EXPECT_EQ(static_cast<unsigned>(GetDeviceCaps(screen.get(), LOGPIXELSX)), expected_dpi());
+}
+
+TEST_F(GameWindowTest, StartsFramelessOverTheWholeMonitor) {
+    auto window = open(game_window_spec());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    EXPECT_TRUE(window->is_fullscreen());
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(has_frame(hwnd));
+    const RECT monitor = primary_monitor().rcMonitor;
+    EXPECT_EQ(window_rect(hwnd), monitor);
+    EXPECT_EQ(client_screen_rect(hwnd), monitor);
+    wchar_t title[64] = {};
+    GetWindowTextW(hwnd, title, 64);
+    EXPECT_STREQ(title, L"Veloria Ascent");
+}
+
+TEST_F(GameWindowTest, LeavingFullscreenAndShowingTheFrameCentresTheClientArea) {
+    const unsigned dpi = expected_dpi();
+    const long width = to_physical(1280, dpi);
+    const long height = to_physical(720, dpi);
+    const RECT work = primary_monitor().rcWork;
+    const PixelPoint origin = centred_origin({work.left, work.top, work.right, work.bottom}, width, height);
+    const RECT expected{origin.x, origin.y, origin.x + width, origin.y + height};
+
+    // Both orders the page may use end in the same box.
+    for (bool frame_first : {false, true}) {
+        SCOPED_TRACE(frame_first ? "frame first" : "fullscreen first");
+        auto window = open(game_window_spec());
+        ASSERT_TRUE(window);
+        const HWND hwnd = window->handle();
+        if (frame_first) {
+            ASSERT_TRUE(window->set_decorations(true).ok());
+        }
+        ASSERT_TRUE(window->set_fullscreen(false).ok());
+        if (!frame_first) {
+            ASSERT_TRUE(window->set_decorations(true).ok());
+        }
+        pump();
+        EXPECT_FALSE(window->is_fullscreen());
+        EXPECT_TRUE(has_frame(hwnd));
+        EXPECT_EQ(client_screen_rect(hwnd), expected);
+
+        // Entering fullscreen again covers the monitor, frame hidden.
+        ASSERT_TRUE(window->set_fullscreen(true).ok());
+        ASSERT_TRUE(window->set_decorations(false).ok());
+        pump();
+        EXPECT_EQ(window_rect(hwnd), primary_monitor().rcMonitor);
+        EXPECT_FALSE(has_frame(hwnd));
+    }
+}
+
+TEST_F(GameWindowTest, MinimumClientSizeHoldsAndThereIsNoMaximum) {
+    const unsigned dpi = expected_dpi();
+    auto window = open(game_window_spec());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    ASSERT_TRUE(window->set_fullscreen(false).ok());
+    ASSERT_TRUE(window->set_decorations(true).ok());
+    pump();
+
+    // What a frame drag asks the window for.
+    MINMAXINFO limits{};
+    limits.ptMaxTrackSize = {100000, 100000};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    EXPECT_EQ(limits.ptMinTrackSize.x, to_physical(960, dpi) + (frame.right - frame.left));
+    EXPECT_EQ(limits.ptMinTrackSize.y, to_physical(600, dpi) + (frame.bottom - frame.top));
+    EXPECT_EQ(limits.ptMaxTrackSize.x, 100000);
+
+    // A resize below the minimum stops at it; a large one is allowed.
+    SetWindowPos(hwnd, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER);
+    pump();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, to_physical(960, dpi));
+    EXPECT_EQ(client.bottom, to_physical(600, dpi));
+    // Windows' own ceiling is the screen plus the frame; 2400 x 1500 is below it.
+    SetWindowPos(hwnd, nullptr, 0, 0, 2400, 1500, SWP_NOMOVE | SWP_NOZORDER);
+    pump();
+    EXPECT_EQ(window_rect(hwnd).right - window_rect(hwnd).left, 2400);
+    EXPECT_EQ(window_rect(hwnd).bottom - window_rect(hwnd).top, 1500);
+}
+
+TEST_F(GameWindowTest, CentreUsesTheWorkArea) {
+    auto window = open(game_window_spec());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    ASSERT_TRUE(window->set_fullscreen(false).ok());
+    SetWindowPos(hwnd, nullptr, 3, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(window->center().ok());
+    pump();
+    const RECT work = primary_monitor().rcWork;
+    const RECT outer = window_rect(hwnd);
+    const PixelPoint origin = centred_origin({work.left, work.top, work.right, work.bottom},
+                                             outer.right - outer.left, outer.bottom - outer.top);
+    EXPECT_EQ(outer.left, origin.x);
+    EXPECT_EQ(outer.top, origin.y);
+}
+
+TEST_F(GameWindowTest, CloseRequestsGoToTheCore) {
+    auto window = open(game_window_spec());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+
+    sink_.allow_close = false;  // a page listener keeps the window
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(sink_.close_requests, std::vector<std::string>{"main"});
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(sink_.destroyed.empty());
+
+    sink_.allow_close = true;
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(sink_.destroyed, std::vector<std::string>{"main"});
+    EXPECT_FALSE(window->set_fullscreen(false).ok());
+}
+
+TEST_F(GameWindowTest, DroppingTheWindowObjectDestroysItSilently) {
+    auto window = open(game_window_spec());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    window.reset();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(sink_.destroyed.empty());
+}
+
+TEST_F(GameWindowTest, WindowedStartHonoursTheSpec) {
+    WindowSpec spec = game_window_spec();
+    spec.fullscreen = false;
+    spec.decorations = true;
+    spec.resizable = false;
+    auto window = open(spec);
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, to_physical(1280, expected_dpi()));
+    EXPECT_EQ(client.bottom, to_physical(720, expected_dpi()));
+}
+
+}  // namespace
+}  // namespace veloria::host::win32
+
+namespace veloria::host::win32 {
+namespace {
+
+// Runs this program's window tests again in a child process at 144 DPI (150 %
+// scaling), set through the registry value Windows and Wine read at start.
+TEST(GameWindowAtHighDpi, PassesAt144Dpi) {
+    if (std::getenv("VELORIA_TEST_DPI") != nullptr) GTEST_SKIP() << "already the child run";
+    constexpr const wchar_t* kDesktopKey = L"Control Panel\\Desktop";
+    DWORD previous = 0;
+    DWORD size = sizeof previous;
+    const bool had_value = RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels",
+                                        RRF_RT_REG_DWORD, nullptr, &previous, &size) == ERROR_SUCCESS;
+    const DWORD high_dpi = 144;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels", REG_DWORD, &high_dpi,
+                              sizeof high_dpi),
+              ERROR_SUCCESS);
+
+    wchar_t own[MAX_PATH];
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    std::wstring command = std::wstring(L"\"") + own + L"\" --gtest_filter=GameWindowTest.*";
+    SetEnvironmentVariableW(L"VELORIA_TEST_DPI", L"144");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"VELORIA_TEST_DPI", nullptr);
+    DWORD status = 1;
+    if (started) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    if (had_value) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels", REG_DWORD, &previous,
+                        sizeof previous);
+    } else {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels");
+    }
+    ASSERT_TRUE(started);
+    EXPECT_EQ(status, 0u) << "the window tests failed at 144 DPI (see their output above)";
+}
+
+}  // namespace
+}  // namespace veloria::host::win32
