@@ -7,7 +7,7 @@ function(veloria_add_gtest name)
   if(ARG_NO_DISCOVER)
     add_test(NAME ${name} COMMAND ${name})
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                          PROPERTIES ${ARG_PROPERTIES})
   endif()
 endfunction()
