@@ -71,12 +71,23 @@ std::string usv_escapes(const std::string& text) {
     return out;
 }
 
+// Why the data file could not be read, when it exists but is not JSON.
+std::string& load_error() {
+    static std::string error;
+    return error;
+}
+
 std::optional<json> load_data() {
     std::ifstream in(kWptDir / kDataFile, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    return json::parse(usv_escapes(buffer.str()));
+    try {
+        return json::parse(usv_escapes(buffer.str()));
+    } catch (const json::exception& e) {
+        load_error() = e.what();
+        return std::nullopt;
+    }
 }
 
 const std::set<std::string>& known_failures() {
@@ -366,6 +377,8 @@ INSTANTIATE_TEST_SUITE_P(Wpt, UrlPatternData, testing::ValuesIn(pattern_cases())
 TEST(UrlPatternWptData, IsPresent) {
     if (!std::filesystem::exists(kWptDir / kDataFile))
         GTEST_SKIP() << "web-platform-tests data not found in " << kWptDir << "; the URL Pattern data tests did not run";
+    pattern_cases();
+    EXPECT_EQ(load_error(), "") << kDataFile << " could not be read";
 }
 
 TEST(UrlPatternWptData, KnownFailuresNameRealEntries) {
