@@ -1,0 +1,66 @@
+// A bare GTK 3 + WebKitGTK program, the yardstick for the client's figures:
+// it loads one URL, and offers the two engine round trips the client's bridge
+// builds on (a script message answered by evaluating script, and a POST to a
+// custom scheme answered with a fixed body). It has no policy of any kind.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kFixedBody[] = "\"1.0.1\"";
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(kFixedBody, sizeof kFixedBody - 1, nullptr);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof kFixedBody - 1);
+    webkit_uri_scheme_response_set_content_type(response, "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* view = static_cast<WebKitWebView*>(data);
+    char* text = jsc_value_to_string(value);
+    // The message is a callback number; answer it the way a host would.
+    char* script = g_strdup_printf("window.bareReply(%ld)", std::strtol(text, nullptr, 10));
+    webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_free(script);
+    g_free(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    if (argc < 2) {
+        g_printerr("usage: bare_webview <url>\n");
+        return 2;
+    }
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, "barebridge", on_scheme_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "barebridge");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "barebridge");
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "bare");
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", content, nullptr));
+    g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_script_message), view);
+    webkit_user_content_manager_register_script_message_handler(content, "bare");
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    gtk_main();
+    return 0;
+}

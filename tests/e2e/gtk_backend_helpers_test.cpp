@@ -1,0 +1,84 @@
+// The GTK backend's pure helpers; the engine itself is covered by the
+// end-to-end runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/gtk/file_drop.hpp"
+#include "host/gtk/gtk_backend.hpp"
+#include "host/gtk/web_environment.hpp"
+
+namespace veloria::host::gtk {
+namespace {
+
+TEST(LanguageTags, FromLocaleNames) {
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> tags;
+    };
+    const Case cases[] = {
+        {{"de_AT.UTF-8", "de_AT", "de.UTF-8", "de", "C"}, {"de-AT", "de"}},
+        {{"sr_RS.UTF-8@latin", "sr_RS@latin", "sr_RS", "sr", "C"}, {"sr-RS", "sr"}},
+        {{"C.UTF-8", "C"}, {}},
+        {{"POSIX"}, {}},
+        {{"en_US", "en", "en_US", "C"}, {"en-US", "en"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(language_tags(c.names), c.tags) << c.names.front();
+    }
+}
+
+TEST(DownloadPath, KeepsTheFolderAndNeverOverwrites) {
+    struct Case {
+        const char* suggested;
+        std::set<std::string> taken;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"scores.txt", {}, "/home/p/Downloads/scores.txt"},
+        {"scores.txt", {"/home/p/Downloads/scores.txt"}, "/home/p/Downloads/scores (1).txt"},
+        {"scores.txt",
+         {"/home/p/Downloads/scores.txt", "/home/p/Downloads/scores (1).txt"},
+         "/home/p/Downloads/scores (2).txt"},
+        {"../../.bashrc", {}, "/home/p/Downloads/.bashrc"},
+        {"/etc/passwd", {}, "/home/p/Downloads/passwd"},
+        {"a\\b\\evil.exe", {}, "/home/p/Downloads/evil.exe"},
+        {"..", {}, "/home/p/Downloads/download"},
+        {"", {}, "/home/p/Downloads/download"},
+        {"archive.tar.gz", {"/home/p/Downloads/archive.tar.gz"}, "/home/p/Downloads/archive.tar (1).gz"},
+    };
+    for (const Case& c : cases) {
+        const auto exists = [&](const std::string& p) { return c.taken.count(p) != 0; };
+        EXPECT_EQ(download_path("/home/p/Downloads", c.suggested, exists), c.path) << c.suggested;
+    }
+}
+
+TEST(FileDrop, KeepsOnlyLocalFiles) {
+    EXPECT_EQ(paths_from_uri_list({"file:///tmp/save%20game.dat", "https://veloria.example/x",
+                                   "file:///home/p/a.png"}),
+              (std::vector<std::string>{"/tmp/save game.dat", "/home/p/a.png"}));
+}
+
+TEST(GtkBackend, OriginsKeyAndChannel) {
+    GtkBackend backend("com.brightmere.veloria");
+    EXPECT_EQ(backend.scheme_origin("velbridge"), "velbridge://localhost");
+    EXPECT_EQ(backend.scheme_origin("velasset"), "velasset://localhost");
+
+    std::array<std::uint8_t, 32> a{};
+    std::array<std::uint8_t, 32> b{};
+    ASSERT_TRUE(backend.random_bytes(a).ok());
+    ASSERT_TRUE(backend.random_bytes(b).ok());
+    EXPECT_NE(a, b);
+
+    const std::string channel = backend.channel_script();
+    EXPECT_NE(channel.find("Object.defineProperty(window, 'ipc'"), std::string::npos);
+    EXPECT_NE(channel.find("Object.freeze"), std::string::npos);
+    // No message ever leaves the page through it.
+    EXPECT_EQ(channel.find("messageHandlers"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veloria::host::gtk

@@ -1,0 +1,1 @@
+// The demo runs no scenario; an end-to-end test serves its own here.
