@@ -21,3 +21,26 @@ target_include_directories(webview2_abi_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_I
 # Wine sees the build machine's files under drive Z:.
 target_compile_definitions(webview2_abi_test PRIVATE VELORIA_ABI_JSON="Z:${VELORIA_ABI_JSON}")
 target_include_directories(webview2_abi_test PRIVATE ${CMAKE_SOURCE_DIR}/src)
+
+# The stand-in runtime: a WebView2Loader.dll of our own beside the tests.
+add_library(veloria_standin_runtime SHARED
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_support.cpp)
+set_target_properties(veloria_standin_runtime PROPERTIES
+  PREFIX "" OUTPUT_NAME WebView2Loader
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standin)
+target_compile_definitions(veloria_standin_runtime PRIVATE VELORIA_STANDIN_BUILD)
+target_include_directories(veloria_standin_runtime PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(veloria_standin_runtime SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
+target_link_libraries(veloria_standin_runtime PRIVATE ole32 shlwapi user32)
+
+# The host against the stand-in: journal of a normal start, the page's side,
+# window messages and drops.
+veloria_add_gtest(webview2_host_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_host_test.cpp
+  LIBS veloria_webview2 veloria_standin_runtime ole32 shell32)
+target_include_directories(webview2_host_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
+target_include_directories(webview2_host_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
+add_dependencies(webview2_host_test veloria_standin_runtime)

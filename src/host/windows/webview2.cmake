@@ -24,6 +24,7 @@ add_library(veloria_webview2 STATIC
   ${VELORIA_WEBVIEW2_DIR}/webview2_drop_target.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_environment.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_error.cpp
+  ${VELORIA_WEBVIEW2_DIR}/webview2_provider.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_runtime.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_scheme.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_text.cpp
@@ -32,5 +33,5 @@ add_library(veloria_webview2 STATIC
   ${VELORIA_WEBVIEW2_DIR}/webview2_wait.cpp)
 add_dependencies(veloria_webview2 veloria_webview2_import_lib)
 target_link_libraries(veloria_webview2
-  PUBLIC veloria_support veloria_webview2_loader
+  PUBLIC veloria_support veloria_webview2_loader veloria_host_windows veloria_page_scripts
   PRIVATE ole32 shell32 shlwapi comctl32 user32 advapi32 uuid)

@@ -445,6 +445,8 @@ void WebView2View::evaluate_script(std::string script) { run_script(state_, scri
 
 HWND WebView2View::host_window() const { return state_->child; }
 
+IDropTarget* WebView2View::drop_target() const { return state_->drop_target.get(); }
+
 Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& setup, HostSink& sink) {
     auto state = std::make_shared<WebView2View::State>();
     state->sink = &sink;

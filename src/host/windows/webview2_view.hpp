@@ -58,6 +58,9 @@ public:
 
     // The child window that holds the web view; null once a page closed it.
     HWND host_window() const;
+    // The drop target registered over the web view (tests drive it directly:
+    // OLE drags cannot be played without a user).
+    IDropTarget* drop_target() const;
 
     struct State;
     explicit WebView2View(std::shared_ptr<State> state);

@@ -1,0 +1,131 @@
+// Building blocks of the stand-in runtime: a journal of calls, a reference
+// counted base that answers QueryInterface for a chain of interfaces, and
+// E_NOTIMPL for every declared method nobody implemented.
+#pragma once
+
+#include "host/windows/webview2_abi.hpp"
+#include "host/windows/webview2_com.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veloria::standin {
+
+using namespace veloria::host::wv2;
+using nlohmann::json;
+
+void journal(const std::string& call, json args = json::array());
+std::string text(LPCWSTR value);  // UTF-8; "" for null
+
+struct Config {
+    bool runtime_missing = false;
+    bool legacy = false;
+};
+Config& config();
+
+// Runs `task` later on this thread, from its message loop, as the runtime
+// reports completions.
+void post(std::function<void()> task);
+
+HRESULT copy_out(const std::wstring& value, LPWSTR* out);
+std::wstring wide(const std::string& utf8);
+
+#define VELORIA_STANDIN_STUB(name, params) \
+    HRESULT STDMETHODCALLTYPE name params override { return E_NOTIMPL; }
+
+// IUnknown for an object whose interfaces form one inheritance chain ending
+// in Top: a pointer to Top serves every interface in `offered`.
+template <class Top>
+class ChainObject : public Top {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        *out = nullptr;
+        if (same_iid(iid, iid_of<IUnknown>)) {
+            *out = static_cast<Top*>(this);
+        } else {
+            for (const GUID& offered : offered_)
+                if (same_iid(iid, offered)) *out = static_cast<Top*>(this);
+        }
+        if (*out == nullptr) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) std::default_delete<ChainObject>{}(this);
+        return left;
+    }
+    virtual ~ChainObject() = default;
+
+protected:
+    void offer(std::initializer_list<GUID> iids) { offered_.assign(iids.begin(), iids.end()); }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    std::vector<GUID> offered_;
+};
+
+template <class T, class... A>
+ComPtr<T> make_object(A&&... args) {
+    auto owned = std::make_unique<T>(std::forward<A>(args)...);
+    return ComPtr<T>::adopt(owned.release());
+}
+
+// Handlers registered for one event, in registration order.
+class EventList {
+public:
+    HRESULT add(const char* event, IUnknown* handler, EventRegistrationToken* token);
+    HRESULT remove(const char* event, EventRegistrationToken token);
+    template <class H, class... A>
+    int raise(A... args) {
+        auto copy = handlers_;  // a handler may unregister while it runs
+        for (auto& entry : copy) static_cast<H*>(entry.handler.get())->Invoke(args...);
+        return static_cast<int>(copy.size());
+    }
+
+private:
+    struct Entry {
+        std::int64_t token;
+        ComPtr<IUnknown> handler;
+    };
+    std::vector<Entry> handlers_;
+    std::int64_t next_ = 1;
+};
+
+}  // namespace veloria::standin
+
+namespace veloria::standin {
+
+// E_NOTIMPL for the own methods of one interface, stacked over Base.
+#define VELORIA_STANDIN_LAYER(Name, Parent, Iid) \
+    template <class B>                           \
+    struct Layer_##Name : B {                    \
+        VELORIA_WV2_METHODS_##Name(VELORIA_STANDIN_STUB) \
+    };
+VELORIA_WV2_INTERFACES(VELORIA_STANDIN_LAYER)
+#undef VELORIA_STANDIN_LAYER
+
+template <class Base, template <class> class... Layers>
+struct Stack;
+template <class Base>
+struct Stack<Base> {
+    using type = Base;
+};
+template <class Base, template <class> class L, template <class> class... Rest>
+struct Stack<Base, L, Rest...> {
+    using type = L<typename Stack<Base, Rest...>::type>;
+};
+
+// A single-interface object with every method stubbed.
+template <class I, template <class> class Layer>
+using Simple = typename Stack<ChainObject<I>, Layer>::type;
+
+}  // namespace veloria::standin

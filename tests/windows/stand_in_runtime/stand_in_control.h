@@ -1,0 +1,52 @@
+/* The stand-in runtime's control API, for the test harness only: it plays the
+ * runtime's and the page's side and exposes the journal of every call the
+ * host made. Strings out of the stand-in stay valid until the next call. */
+#pragma once
+
+#include <windows.h>
+
+#include <stddef.h>
+
+#ifdef VELORIA_STANDIN_BUILD
+#define STANDIN_API extern "C" __declspec(dllexport)
+#else
+#define STANDIN_API extern "C" __declspec(dllimport)
+#endif
+
+/* Runtime variants; the environment variable VELORIA_STANDIN ("missing",
+ * "legacy") sets the same for a whole process. */
+STANDIN_API void standin_set_runtime_missing(int missing);
+/* A runtime without the newer interfaces: environment 1..9, controller 1..3,
+ * web view 1..12 (no profile, no request source kinds), settings 1..3. */
+STANDIN_API void standin_set_legacy(int legacy);
+
+/* Every call, one line each: "<Interface>.<method> <JSON array of arguments>". */
+STANDIN_API const char* standin_journal(void);
+STANDIN_API void standin_clear_journal(void);
+
+/* The page of the top-level document at `source` posts `text` as a string
+ * through window.chrome.webview.postMessage. Returns the number of handlers
+ * that received it. */
+STANDIN_API int standin_post_web_message(const wchar_t* source, const wchar_t* text);
+
+/* A request from the page. `headers` holds "Name: value" lines joined by
+ * CRLF. Returns the response status, 0 when no filter matched or no handler
+ * answered (the request would go to the network), -1 on a stand-in fault.
+ * Waits, running the message loop, for a deferred answer. */
+STANDIN_API int standin_request(const wchar_t* uri, const wchar_t* method, const wchar_t* headers,
+                                const void* body, size_t body_size);
+STANDIN_API const char* standin_response_reason(void);
+STANDIN_API const char* standin_response_headers(void); /* "Name: value\n" lines, in order */
+STANDIN_API const unsigned char* standin_response_body(size_t* size);
+
+/* Page-side requests; each returns what the host's handlers left in the
+ * event arguments. */
+STANDIN_API int standin_navigation_starting(const wchar_t* uri); /* 1: cancelled */
+enum { STANDIN_HANDLED = 1, STANDIN_NEW_WINDOW_SET = 2, STANDIN_CANCELLED = 4 };
+STANDIN_API int standin_new_window_requested(const wchar_t* uri);
+STANDIN_API int standin_download_starting(const wchar_t* uri, const wchar_t* proposed_path);
+STANDIN_API const char* standin_download_path(void);
+STANDIN_API int standin_close_requested(void); /* handlers invoked */
+
+/* The window the controller was created in, or null. */
+STANDIN_API HWND standin_controller_parent(void);

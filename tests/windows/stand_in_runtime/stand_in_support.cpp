@@ -1,0 +1,108 @@
+#include "stand_in_com.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "stand_in_control.h"
+
+namespace veloria::standin {
+namespace {
+
+std::string& journal_text() {
+    static std::string text;
+    return text;
+}
+
+constexpr UINT kRunTask = WM_APP + 0x57;
+
+LRESULT CALLBACK dispatcher_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kRunTask) {
+        std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+        (*task)();
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND dispatcher() {
+    thread_local HWND window = [] {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = dispatcher_proc;
+        window_class.hInstance = ::GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"VeloriaStandInDispatcher";
+        ::RegisterClassW(&window_class);
+        return ::CreateWindowExW(0, L"VeloriaStandInDispatcher", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    }();
+    return window;
+}
+
+}  // namespace
+
+void journal(const std::string& call, json args) { journal_text() += call + " " + args.dump() + "\n"; }
+
+std::string text(LPCWSTR value) {
+    if (value == nullptr || *value == L'\0') return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, value, -1, out.data(), size, nullptr, nullptr);
+    out.pop_back();
+    return out;
+}
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    return out;
+}
+
+HRESULT copy_out(const std::wstring& value, LPWSTR* out) {
+    if (out == nullptr) return E_POINTER;
+    auto* copy = static_cast<LPWSTR>(::CoTaskMemAlloc((value.size() + 1) * sizeof(wchar_t)));
+    if (copy == nullptr) return E_OUTOFMEMORY;
+    std::memcpy(copy, value.c_str(), (value.size() + 1) * sizeof(wchar_t));
+    *out = copy;
+    return S_OK;
+}
+
+Config& config() {
+    static Config settings = [] {
+        Config c;
+        if (const char* variant = std::getenv("VELORIA_STANDIN")) {
+            c.runtime_missing = std::strcmp(variant, "missing") == 0;
+            c.legacy = std::strcmp(variant, "legacy") == 0;
+        }
+        return c;
+    }();
+    return settings;
+}
+
+void post(std::function<void()> task) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (::PostMessageW(dispatcher(), kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
+}
+
+HRESULT EventList::add(const char* event, IUnknown* handler, EventRegistrationToken* token) {
+    journal(std::string("add_") + event);
+    if (handler == nullptr || token == nullptr) return E_POINTER;
+    token->value = next_++;
+    handlers_.push_back({token->value, ComPtr<IUnknown>::retain(handler)});
+    return S_OK;
+}
+
+HRESULT EventList::remove(const char* event, EventRegistrationToken token) {
+    journal(std::string("remove_") + event);
+    std::erase_if(handlers_, [&](const Entry& e) { return e.token == token.value; });
+    return S_OK;
+}
+
+}  // namespace veloria::standin
+
+using namespace veloria::standin;
+
+STANDIN_API void standin_set_runtime_missing(int missing) { config().runtime_missing = missing != 0; }
+STANDIN_API void standin_set_legacy(int legacy) { config().legacy = legacy != 0; }
+STANDIN_API const char* standin_journal(void) { return journal_text().c_str(); }
+STANDIN_API void standin_clear_journal(void) { journal_text().clear(); }
