@@ -148,11 +148,11 @@ TEST(Startup, ClosingTheGameWindowEndsWithZero) {
     EXPECT_EQ(hex(child.status), hex(0));
     EXPECT_EQ(child.standard_error, "");
     // Thread names and stacks as start-up made them.
-    EXPECT_NE(child.standard_output.find("definition name=veloria-definition-builder stack=8388608\n"),
+    const std::string output = without_carriage_returns(child.standard_output);
+    EXPECT_NE(output.find("definition name=veloria-definition-builder stack=8388608\n"),
               std::string::npos)
-        << child.standard_output;
-    EXPECT_NE(child.standard_output.find("main name=main stack=2097152\n"), std::string::npos)
-        << child.standard_output;
+        << output;
+    EXPECT_NE(output.find("main name=main stack=2097152\n"), std::string::npos) << output;
 }
 
 TEST(Startup, EachFatalStartUpErrorEndsWithFailFast) {
@@ -160,12 +160,13 @@ TEST(Startup, EachFatalStartUpErrorEndsWithFailFast) {
         const wchar_t* mode;
         const char* thread;
         const char* message;
+        const char* detail;  // inside the message, where it carries a debug rendering
     };
     const Case cases[] = {
-        {L"definition", "veloria-definition-builder", "\ncorrupt definition\n"},
-        {L"loop", "main", "\nVeloria desktop failed to start: the event loop was refused"},
+        {L"definition", "veloria-definition-builder", "\ncorrupt definition\n", ""},
+        {L"loop", "main", "\nVeloria desktop failed to start: ", "the event loop was refused"},
         {L"window", "main",
-         "\nFailed to setup app: error encountered during setup hook: failed to create window\n"},
+         "\nFailed to setup app: error encountered during setup hook: failed to create window\n", ""},
     };
     for (const Case& c : cases) {
         const ChildResult child = run_probe(c.mode, kStartupProbe);
@@ -174,7 +175,9 @@ TEST(Startup, EachFatalStartUpErrorEndsWithFailFast) {
         EXPECT_EQ(hex(child.status), hex(0xC0000409));
         EXPECT_EQ(errors.rfind("\n", 0), 0u);
         EXPECT_NE(errors.find(std::string("'") + c.thread + "'"), std::string::npos);
-        EXPECT_NE(errors.find(c.message), std::string::npos);
+        const std::size_t message = errors.find(c.message);
+        EXPECT_NE(message, std::string::npos);
+        EXPECT_NE(errors.find(c.detail, message), std::string::npos);
         // Fatal on the way: the loop never ran, so main never reported back.
         EXPECT_EQ(child.standard_output.find("main name="), std::string::npos);
     }
