@@ -52,6 +52,7 @@ ApplicationCore::ApplicationCore(Backend& backend, std::string key, SetupHookFn 
       key_(std::move(key)),
       setup_hook_(std::move(hook)),
       definition_(std::move(definition)),
+      run_handler_([](const RunEvent&) {}),
       bridge_(std::make_unique<Bridge>(*this)) {}
 
 ApplicationCore::~ApplicationCore() {
@@ -83,9 +84,7 @@ Result<void> ApplicationCore::assemble() {
 
 int ApplicationCore::run(Application& app, RunEventHandler handler) {
     run_handler_ = handler ? std::move(handler) : [](const RunEvent&) {};
-    loop_running_ = true;
     const int status = backend_.run([this, &app] { on_ready(app); });
-    loop_running_ = false;
     run_handler_(RunEvent{RunEventKind::Exit, std::nullopt});
     release_tables();
     for (auto& [label, entry] : windows_) {
@@ -170,7 +169,6 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
 void ApplicationCore::request_exit(std::optional<int> code) {
     if (ending_) return;
     run_handler_(RunEvent{RunEventKind::ExitRequested, code});
-    exit_requested_ = true;
     backend_.quit(code.value_or(0));
 }
 

@@ -106,9 +106,7 @@ private:
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
     std::unique_ptr<AsyncPool> pool_;
-    bool loop_running_ = false;
     bool ending_ = false;
-    bool exit_requested_ = false;
 };
 
 }  // namespace veloria::host

@@ -43,11 +43,9 @@ Result<std::uint64_t> id_field(const nlohmann::json& object, const char* name) {
     constexpr std::uint64_t kMaxSafeInteger = (std::uint64_t{1} << 53) - 1;
     auto it = object.find(name);
     if (it == object.end()) return make_error(std::string("missing argument `") + name + "`");
+    // nlohmann keeps non-negative integers as unsigned, negative ones as signed.
     if (it->is_number_unsigned() && it->get<std::uint64_t>() <= kMaxSafeInteger) {
         return it->get<std::uint64_t>();
-    }
-    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(it->get<std::int64_t>());
     }
     return make_error(std::string("argument `") + name + "` must be a non-negative integer");
 }

@@ -1,0 +1,125 @@
+#include "headless_backend.hpp"
+
+namespace veloria::host::testing {
+
+HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, WindowSpec spec, HostSink& sink)
+    : backend_(backend),
+      spec_(std::move(spec)),
+      sink_(sink),
+      fullscreen_(spec_.fullscreen),
+      decorations_(spec_.decorations) {}
+
+Result<void> HeadlessWindow::set_fullscreen(bool on) {
+    fullscreen_ = on;
+    return {};
+}
+
+Result<void> HeadlessWindow::set_decorations(bool on) {
+    decorations_ = on;
+    return {};
+}
+
+Result<void> HeadlessWindow::center() {
+    ++centre_count_;
+    return {};
+}
+
+void HeadlessWindow::destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    backend_.live_.erase(spec_.label);
+    // As the real backends do: report from inside destroy().
+    sink_.window_destroyed(spec_.label);
+}
+
+void HeadlessWindow::hide() { hidden_ = true; }
+
+void HeadlessWindow::evaluate_script(std::string script) { evaluated_.push_back(std::move(script)); }
+
+Result<void> HeadlessBackend::create_event_loop() {
+    if (fail_event_loop) return make_error(*fail_event_loop);
+    event_loop_created = true;
+    return {};
+}
+
+int HeadlessBackend::run(std::function<void()> on_ready) {
+    on_ready();
+    while (!quit_status) {
+        auto task = wait_task(std::chrono::seconds(10));
+        if (!task) return -1;  // nothing happened: a test forgot to end the loop
+        (*task)();
+    }
+    return *quit_status;
+}
+
+void HeadlessBackend::quit(int status) {
+    if (!quit_status) quit_status = status;
+}
+
+void HeadlessBackend::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    posted_.notify_all();
+}
+
+std::string HeadlessBackend::scheme_origin(std::string_view scheme) const {
+    if (scheme_form_) return std::string(scheme) + "://localhost";
+    return "http://" + std::string(scheme) + ".localhost";
+}
+
+Result<std::unique_ptr<Window>> HeadlessBackend::create_window(const WindowSpec& spec,
+                                                               HostSink& sink) {
+    if (fail_create_window) return make_error(*fail_create_window);
+    created_specs.push_back(spec);
+    auto window = std::make_unique<HeadlessWindow>(*this, spec, sink);
+    live_[spec.label] = window.get();
+    return std::unique_ptr<Window>(std::move(window));
+}
+
+Result<void> HeadlessBackend::random_bytes(std::span<std::uint8_t> out) {
+    if (fail_random) return make_error(*fail_random);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = random_source.empty() ? counter_++ : random_source[i % random_source.size()];
+    }
+    return {};
+}
+
+std::optional<std::function<void()>> HeadlessBackend::wait_task(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!posted_.wait_for(lock, limit, [this] { return !tasks_.empty(); })) return std::nullopt;
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    return task;
+}
+
+bool HeadlessBackend::run_posted_until(const std::function<bool()>& done,
+                                       std::chrono::milliseconds limit) {
+    while (!done()) {
+        auto task = wait_task(limit);
+        if (!task) return false;
+        (*task)();
+    }
+    return true;
+}
+
+void HeadlessBackend::run_posted() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty()) return;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+}
+
+HeadlessWindow* HeadlessBackend::window(std::string_view label) const {
+    auto it = live_.find(label);
+    return it == live_.end() ? nullptr : it->second;
+}
+
+}  // namespace veloria::host::testing
