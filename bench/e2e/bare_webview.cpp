@@ -25,9 +25,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-void on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* view = static_cast<WebKitWebView*>(data);
-    char* text = jsc_value_to_string(value);
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
     // The message is a callback number; answer it the way a host would.
     char* script = g_strdup_printf("window.bareReply(%ld)", std::strtol(text, nullptr, 10));
     webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -31,6 +31,15 @@ def main():
     timeout = 60 + args.calls * 0.05
 
     results = {}
+
+    def wait_bench(s):
+        try:
+            return s.server.wait_kind("bench", timeout)["results"]
+        except AssertionError:
+            out, err = s.output()
+            raise AssertionError("no figures from %s; requests %s; stderr %r"
+                                 % (s.proc.args[0], [r[2:] for r in s.server.requests], err[-2000:]))
+
     with Session(client) as s:
         s.server.serve(GAME_HOST, "/bench/bridge_roundtrip.js", script, "text/javascript")
         s.server.serve(GAME_HOST, "/__scenario.js",
@@ -38,11 +47,11 @@ def main():
                        "text/javascript")
         s.server.serve(GAME_HOST, "/bench/page.html", PAGE)
         s.start_client()
-        results.update(s.server.wait_kind("bench", timeout)["results"])
+        results.update(wait_bench(s))
         s.stop_client()
         s.server.reports.clear()
         s.start_client([bare, "https://%s/bench/page.html?calls=%d" % (GAME_HOST, args.calls)])
-        results.update(s.server.wait_kind("bench", timeout)["results"])
+        results.update(wait_bench(s))
 
     def rate(name):
         r = results[name]
