@@ -44,3 +44,11 @@ veloria_add_gtest(webview2_host_test
 target_include_directories(webview2_host_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
 target_include_directories(webview2_host_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
 add_dependencies(webview2_host_test veloria_standin_runtime)
+
+# The shipped executable with the stand-in reporting no runtime.
+if(TARGET veloria)
+  veloria_add_gtest(webview2_process_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_process_test.cpp)
+  target_compile_definitions(webview2_process_test PRIVATE
+    VELORIA_EXE="Z:$<TARGET_FILE:veloria>" VELORIA_STANDIN_DLL="Z:$<TARGET_FILE:veloria_standin_runtime>")
+  add_dependencies(webview2_process_test veloria veloria_standin_runtime)
+endif()
