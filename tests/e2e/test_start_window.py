@@ -1,8 +1,14 @@
-"""Start, F11 and the minimum size of the game window (cases 1 and 2)."""
+"""Start, F11 and the minimum size of the game window (cases 1 and 2), and
+the environment the page meets: the profile folder and the user's languages."""
+import os
+
 from harness.case import ClientRun, main, wait_until
 
 
 class StartAndFullscreen(ClientRun):
+    # GLib reads the language list from here before LANG, which stays C.UTF-8
+    # so GTK has no locale to complain about.
+    client_env = {"LANGUAGE": "de_AT:de"}
     def geometry_is(self, expected):
         return wait_until(lambda: self.session.geometry(self.window) == expected or None,
                           15, "geometry %s (now %s)" % (expected, self.session.geometry(self.window)))
@@ -34,6 +40,13 @@ class StartAndFullscreen(ClientRun):
         # The page's own title never reaches the window.
         self.assertEqual(seen["title"], "Veloria Ascent (demo page)")
         self.assertEqual(self.session.title(self.window), "Veloria Ascent")
+
+    def test_3_profile_folder_and_languages(self):
+        seen = self.server.wait_kind("game-loaded")
+        # WebKit shows pages only the first of the languages it is given.
+        self.assertEqual(seen["languages"][0], "de-AT")
+        profile = os.path.join(self.session.data_home, "com.brightmere.veloria")
+        self.assertTrue(os.path.isdir(profile), profile)
 
     def test_2_f11_toggles_and_the_minimum_size_holds(self):
         self.server.wait_kind("game-loaded")

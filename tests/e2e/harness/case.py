@@ -23,6 +23,7 @@ class ClientRun(unittest.TestCase):
     page's scenario script (none: the plain demo page)."""
     scenario = None
     screen = (1920, 1080)
+    client_env = {}
 
     @classmethod
     def setUpClass(cls):
@@ -35,7 +36,7 @@ class ClientRun(unittest.TestCase):
                                          "text/javascript")
         cls.server = cls.session.server
         cls.prepare()
-        cls.session.start_client()
+        cls.session.start_client(extra_env=cls.client_env)
         try:
             cls.window = cls.session.game_window()
         except AssertionError:
