@@ -52,3 +52,12 @@ if(TARGET veloria)
     VELORIA_EXE="Z:$<TARGET_FILE:veloria>" VELORIA_STANDIN_DLL="Z:$<TARGET_FILE:veloria_standin_runtime>")
   add_dependencies(webview2_process_test veloria veloria_standin_runtime)
 endif()
+
+# The real core behind the host, on the stand-in runtime.
+if(TARGET veloria_startup)
+  veloria_add_gtest(webview2_core_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_core_test.cpp
+                    LIBS veloria_startup veloria_webview2 veloria_standin_runtime)
+  target_include_directories(webview2_core_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
+  target_include_directories(webview2_core_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
+  add_dependencies(webview2_core_test veloria_standin_runtime)
+endif()

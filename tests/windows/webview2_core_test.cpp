@@ -1,0 +1,165 @@
+// The whole client on the stand-in runtime: the real core behind the WebView2
+// host answers the page's calls, over the channel and over the bridge origin.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/windows/webview2_provider.hpp"
+#include "host/windows/win32_backend.hpp"
+#include "main/startup.hpp"
+#include "stand_in_control.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kRefusal = "Command plugin:app|version not allowed by ACL";
+
+struct Outcome {
+    bool played = false;
+    std::string key;
+    std::vector<std::string> answers;  // scripts the host ran, in order
+    int bridge_status = 0;
+    std::string bridge_body;
+    int refused_status = 0;
+    std::string refused_body;
+    int asset_status = 0;
+    std::string asset_headers;
+};
+
+veloria::host::win32::Win32Backend* g_backend = nullptr;
+Outcome g_outcome;
+
+std::vector<std::pair<std::string, json>> journal_lines() {
+    std::vector<std::pair<std::string, json>> lines;
+    std::istringstream in(standin_journal());
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto space = line.find(' ');
+        lines.emplace_back(line.substr(0, space), json::parse(line.substr(space + 1)));
+    }
+    return lines;
+}
+
+std::vector<std::string> executed_scripts() {
+    std::vector<std::string> scripts;
+    for (const auto& [call, args] : journal_lines())
+        if (call == "WebView.ExecuteScript") scripts.push_back(args[0].get<std::string>());
+    return scripts;
+}
+
+// The key the host built into its invoke script, as the page would have it.
+std::string key_from_scripts() {
+    for (const auto& [call, args] : journal_lines()) {
+        if (call != "WebView.AddScriptToExecuteOnDocumentCreated") continue;
+        const std::string script = args[0].get<std::string>();
+        const auto at = script.find("const key = ");
+        if (at == std::string::npos) continue;
+        const auto end = script.find(';', at);
+        return json::parse(script.substr(at + 12, end - at - 12)).get<std::string>();
+    }
+    return {};
+}
+
+std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string body() {
+    size_t size = 0;
+    const unsigned char* bytes = standin_response_body(&size);
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+}
+
+void post_call(const wchar_t* source, int callback, const std::string& key) {
+    const json message = {{"cmd", "plugin:app|version"}, {"callback", callback}, {"error", callback + 1},
+                          {"key", key},                  {"payload", json::object()}};
+    standin_post_web_message(source, wide(message.dump()).c_str());
+}
+
+void wait_for_answers(std::size_t count) {
+    // Bounded: a missing answer fails the test instead of hanging it.
+    for (int round = 0; round < 500 && executed_scripts().size() < count; ++round) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+}
+
+void CALLBACK play_page(HWND, UINT, UINT_PTR timer, DWORD) {
+    bool navigated = false;
+    for (const auto& line : journal_lines()) navigated = navigated || line.first == "WebView.Navigate";
+    if (!navigated) return;
+    ::KillTimer(nullptr, timer);
+    Outcome& out = g_outcome;
+    out.played = true;
+    out.key = key_from_scripts();
+    standin_clear_journal();
+
+    post_call(L"https://veloria.example/hra/hra.html", 10, out.key);
+    post_call(L"https://www.veloria.example/lobby", 20, out.key);
+    post_call(L"https://evil.example/", 30, out.key);
+    post_call(L"http://veloria.example/hra/hra.html", 40, out.key);
+    post_call(L"", 50, out.key);
+    post_call(L"https://veloria.example/hra/hra.html", 60, "wrong-key-000000000");
+    wait_for_answers(5);
+    out.answers = executed_scripts();
+
+    const std::string headers = "Content-Type: application/json\r\nVeloria-Key: " + out.key +
+                                "\r\nVeloria-Callback: 1\r\nVeloria-Error: 2\r\nOrigin: ";
+    out.bridge_status = standin_request(L"http://velbridge.localhost/plugin%3Aapp%7Cversion", L"POST",
+                                        wide(headers + "https://veloria.example").c_str(), "{}", 2);
+    out.bridge_body = body();
+    out.refused_status = standin_request(L"http://velbridge.localhost/plugin%3Aapp%7Cversion", L"POST",
+                                         wide(headers + "https://evil.example").c_str(), "{}", 2);
+    out.refused_body = body();
+    out.asset_status = standin_request(L"http://velasset.localhost/", L"GET", L"", nullptr, 0);
+    out.asset_headers = standin_response_headers();
+    g_backend->quit(0);
+}
+
+bool answered(const std::vector<std::string>& scripts, const std::string& start) {
+    for (const auto& s : scripts)
+        if (s.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+TEST(WebView2Core, PageCallsAreAnsweredAsTheCoreDecides) {
+    standin_clear_journal();
+    veloria::host::win32::Win32Backend backend(
+        veloria::host::win32::webview2_provider("com.brightmere.veloria.test"));
+    g_backend = &backend;
+    ::SetTimer(nullptr, 0, 20, play_page);
+    const int status = veloria::main::run_client(backend, [] { return std::optional<veloria::definition::RgbaImage>{}; });
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(g_outcome.played);
+    EXPECT_EQ(g_outcome.key.size(), 20u);
+
+    const auto& scripts = g_outcome.answers;
+    const std::string call = "window.__veloriaShellCore.runCallback(";
+    EXPECT_TRUE(answered(scripts, call + "10, \"1.0.1\")")) << json(scripts).dump(1);
+    EXPECT_TRUE(answered(scripts, call + "20, \"1.0.1\")")) << json(scripts).dump(1);
+    for (int refused : {31, 41, 51})
+        EXPECT_TRUE(answered(scripts, call + std::to_string(refused) + ", " + json(kRefusal).dump() + ")"))
+            << refused << " in " << json(scripts).dump(1);
+    EXPECT_FALSE(answered(scripts, call + "60,"));
+    EXPECT_FALSE(answered(scripts, call + "61,"));
+
+    EXPECT_EQ(g_outcome.bridge_status, 200);
+    EXPECT_EQ(g_outcome.bridge_body, "\"1.0.1\"");
+    EXPECT_NE(g_outcome.refused_status, 200);
+    EXPECT_EQ(g_outcome.refused_body, kRefusal);
+    EXPECT_EQ(g_outcome.asset_status, 200);
+    EXPECT_NE(g_outcome.asset_headers.find("Access-Control-Allow-Origin: https://veloria.example\n"), std::string::npos)
+        << g_outcome.asset_headers;
+    EXPECT_NE(g_outcome.asset_headers.find("Content-Type: text/html"), std::string::npos) << g_outcome.asset_headers;
+}
+
+}  // namespace
