@@ -233,3 +233,35 @@ test('a refused request on a page without a channel object fails instead of hang
   assert.equal(result.state, 'rejected');
   assert.match(result.value, /cannot be reached/);
 });
+
+test('getters a page puts on Object.prototype never run on an object holding the key', async () => {
+  // Members a browser reads from fetch options; toJSON is what JSON looks for.
+  const members = ['cache', 'credentials', 'integrity', 'keepalive', 'mode', 'redirect',
+    'referrer', 'signal', 'toJSON'];
+  const readsOptions = async (url, init) => {
+    for (const name of members) void init[name];
+    return json(1);
+  };
+  const pages = { http: createPage({ fetch: readsOptions }), channel: createPage() };
+  for (const [name, page] of Object.entries(pages)) {
+    page.load(hostScripts());
+    page.run(`window.__seen = [];
+      for (const name of ${JSON.stringify(members)}) {
+        Object.defineProperty(Object.prototype, name, {
+          configurable: true, get() { window.__seen.push(this); return undefined; } });
+      }`);
+    await outcome(invoke(page, 'plugin:app|name', { label: 'main' }));
+    const seen = Array.from(page.window.__seen);
+    page.run(`for (const name of ${JSON.stringify(members)}) delete Object.prototype[name];`);
+
+    const holdsKey = (value, depth = 0) => {
+      if (typeof value === 'string') return value.includes(defaults.key);
+      if (value === null || typeof value !== 'object' || depth > 3) return false;
+      return Object.getOwnPropertyNames(value).some((own) =>
+        holdsKey(Object.getOwnPropertyDescriptor(value, own).value, depth + 1));
+    };
+    assert.ok(!seen.some((object) => holdsKey(object)), `${name}: a page getter saw the key`);
+  }
+  assert.equal(pages.http.requests.length, 1);
+  assert.equal(pages.channel.messages()[0].key, defaults.key);
+});

@@ -13,6 +13,10 @@
   const encodeSegment = encodeURIComponent;
   const Decoder = window.TextDecoder;
   const objectTag = Object.prototype.toString;
+  // Objects that hold the key have no prototype: a getter a page puts on
+  // Object.prototype would otherwise run with them as `this` when the engine
+  // reads fetch options or JSON looks for toJSON.
+  const createBare = Object.create;
 
   let useChannel = fetchRequest === null;
 
@@ -36,13 +40,13 @@
   }
 
   function sendOverChannel(call) {
-    window.ipc.postMessage(stringify({
-      cmd: call.cmd,
-      callback: call.callback,
-      error: call.error,
-      key,
-      payload: channelPayload(call.payload),
-    }));
+    const message = createBare(null);
+    message.cmd = call.cmd;
+    message.callback = call.callback;
+    message.error = call.error;
+    message.key = key;
+    message.payload = channelPayload(call.payload);
+    window.ipc.postMessage(stringify(message));
   }
 
   function switchToChannel(call) {
@@ -96,18 +100,18 @@
     // Encoded before the request so a payload JSON cannot carry fails the
     // call instead of the transport.
     const body = bytes ? call.payload : stringify(call.payload);
+    const headers = createBare(null);
+    headers['Content-Type'] = bytes ? 'application/octet-stream' : 'application/json';
+    headers['Veloria-Key'] = key;
+    headers['Veloria-Callback'] = String(call.callback);
+    headers['Veloria-Error'] = String(call.error);
+    const init = createBare(null);
+    init.method = 'POST';
+    init.headers = headers;
+    init.body = body;
     let request;
     try {
-      request = fetchRequest(origin + '/' + encodeSegment(call.cmd), {
-        method: 'POST',
-        headers: {
-          'Content-Type': bytes ? 'application/octet-stream' : 'application/json',
-          'Veloria-Key': key,
-          'Veloria-Callback': String(call.callback),
-          'Veloria-Error': String(call.error),
-        },
-        body,
-      });
+      request = fetchRequest(origin + '/' + encodeSegment(call.cmd), init);
     } catch (error) {
       request = Promise.reject(error);
     }
