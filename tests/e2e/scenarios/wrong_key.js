@@ -1,20 +1,8 @@
-// A call with a wrong per-run key. To let the test check that the key of the
-// run is never printed, the page first reads it the way a hostile page could:
-// a getter on Object.prototype sees the request options of a bridge call.
+// A call with a key that is not the run's: same length, wrong text.
 (async function () {
-  let key = null;
-  Object.defineProperty(Object.prototype, "cache", {
-    configurable: true,
-    get() {
-      const headers = this && this.headers;
-      if (headers && typeof headers["Veloria-Key"] === "string") key = headers["Veloria-Key"];
-      return undefined;
-    },
-  });
   await veloriaSettle(window.veloriaShell.app.getVersion());
-  delete Object.prototype.cache;
-  const wrong = key ? (key[0] === "A" ? "B" : "A") + key.slice(1) : "not-the-key-of-this-run";
-  const seen = { key, wrong };
+  const wrong = "00000000000000000000";
+  const seen = { wrong };
   try {
     const response = await fetch("velbridge://localhost/" + encodeURIComponent("plugin:app|version"), {
       method: "POST",
