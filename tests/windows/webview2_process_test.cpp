@@ -54,15 +54,30 @@ TEST(WebView2Process, MissingRuntimeShowsTheNoticeThenEndsWithTheSetupError) {
     ::CloseHandle(write_end);
     ::SetEnvironmentVariableW(L"VELORIA_STANDIN", nullptr);
 
+    // The child's console helpers may keep the pipe open past its exit: read
+    // what is there instead of waiting for the end of the pipe.
+    std::string output;
+    auto drain = [&] {
+        DWORD available = 0;
+        while (::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+            output.append(buffer, got);
+        }
+    };
+
     // Wait for the notice (bounded, so a missing notice fails instead of hanging).
     HWND dialog = nullptr;
     for (int attempt = 0; attempt < 600 && dialog == nullptr; ++attempt) {
+        drain();
         if (::WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
         HWND candidate = ::FindWindowW(nullptr, L"Error");
         DWORD owner = 0;
         if (candidate != nullptr) ::GetWindowThreadProcessId(candidate, &owner);
         if (owner == process.dwProcessId) dialog = candidate;
     }
+    if (dialog == nullptr) ::TerminateProcess(process.hProcess, 1);
     ASSERT_NE(dialog, nullptr) << "no notice titled Error";
     const std::string texts = narrow(dialog_texts(dialog));
     for (const char* part : {"Could not find the WebView2 Runtime.", "Make sure it is installed or download it from ",
@@ -72,11 +87,14 @@ TEST(WebView2Process, MissingRuntimeShowsTheNoticeThenEndsWithTheSetupError) {
     ::SetForegroundWindow(dialog);
     ::PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
 
-    std::string output;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-    ::WaitForSingleObject(process.hProcess, INFINITE);
+    bool ended = false;
+    for (int attempt = 0; attempt < 600 && !ended; ++attempt) {
+        drain();
+        ended = ::WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0;
+    }
+    drain();
+    if (!ended) ::TerminateProcess(process.hProcess, 1);
+    EXPECT_TRUE(ended) << "still running after the notice closed";
     DWORD status = 0;
     ::GetExitCodeProcess(process.hProcess, &status);
     ::CloseHandle(read_end);
