@@ -20,6 +20,7 @@
 #include "host/windows/webview2_scheme.hpp"
 #include "host/windows/webview2_text.hpp"
 #include "host/windows/webview2_view.hpp"
+#include "host/windows/webview2_wait.hpp"
 #include "stand_in_control.h"
 
 namespace wv2 = veloria::host::wv2;
@@ -630,6 +631,20 @@ TEST(WebView2Runtime, MissingRuntimeShowsTheNoticeAndFails) {
         EXPECT_NE(texts.find(part), std::string::npos) << part << " in " << texts;
 
     EXPECT_TRUE(wv2::runtime_gate(true).ok());
+}
+
+TEST(WebView2Wait, AQuitMessageEndsTheWaitAndStaysForTheEventLoop) {
+    ::PostQuitMessage(3);
+    const auto waited = wv2::pump_until([] { return false; });
+    ASSERT_FALSE(waited.ok());
+    EXPECT_EQ(waited.error().message, "the event loop ended while waiting for WebView2");
+    MSG message{};
+    ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 3u);
+
+    int rounds = 0;
+    ::PostMessageW(nullptr, WM_NULL, 0, 0);
+    EXPECT_TRUE(wv2::pump_until([&] { return ++rounds > 1; }).ok());
 }
 
 }  // namespace
