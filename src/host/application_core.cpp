@@ -123,20 +123,20 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
     if (!is_valid_label(request.label) || windows_.contains(request.label)) {
         return make_error(kCreateWindowFailed);
     }
-    WindowSpec spec;
-    spec.label = request.label;
-    spec.url = request.url.href();
-    spec.title = std::move(request.title);
-    spec.inner_size = request.inner_size;
-    spec.min_inner_size = request.min_inner_size;
-    spec.max_inner_size = request.max_inner_size;
-    spec.centred = request.centred;
-    spec.fullscreen = request.fullscreen;
-    spec.decorations = request.decorations;
-    spec.resizable = request.resizable;
-    spec.focused = request.focused;
-    spec.icon = request.icon ? std::move(request.icon) : to_host_image(definition_.default_window_icon);
-    spec.scripts = build_script_list(ScriptListInput{
+    WindowPlan plan;
+    plan.label = request.label;
+    plan.url = request.url.href();
+    plan.title = std::move(request.title);
+    plan.inner_size = request.inner_size;
+    plan.min_inner_size = request.min_inner_size;
+    plan.max_inner_size = request.max_inner_size;
+    plan.centred = request.centred;
+    plan.fullscreen = request.fullscreen;
+    plan.decorations = request.decorations;
+    plan.resizable = request.resizable;
+    plan.focused = request.focused;
+    plan.icon = request.icon ? std::move(request.icon) : to_host_image(definition_.default_window_icon);
+    plan.scripts = build_script_list(ScriptListInput{
         .key = key_,
         .bridge_origin = backend_.scheme_origin(kBridgeScheme),
         .channel_script = backend_.channel_script(),
@@ -147,12 +147,12 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
         .isolation = definition_.isolation,
         .window_scripts = std::move(request.scripts),
     });
-    spec.schemes = {std::string(kAssetScheme), std::string(kBridgeScheme)};
+    plan.schemes = {std::string(kAssetScheme), std::string(kBridgeScheme)};
 
     // Known before the backend returns: a page may call while it is created.
-    windows_.emplace(spec.label, WindowEntry{nullptr, origin_of(request.url)});
-    auto created = backend_.create_window(spec, *this);
-    auto entry = windows_.find(spec.label);
+    windows_.emplace(plan.label, WindowEntry{nullptr, origin_of(request.url)});
+    auto created = backend_.create_window(plan, *this);
+    auto entry = windows_.find(plan.label);
     if (!created) {
         if (entry != windows_.end() && !entry->second.window) windows_.erase(entry);
         return created.error();
@@ -163,7 +163,7 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
         return make_error(kCreateWindowFailed);
     }
     entry->second.window = std::move(created.value());
-    return WindowHandle(spec.label);
+    return WindowHandle(plan.label);
 }
 
 void ApplicationCore::request_exit(std::optional<int> code) {

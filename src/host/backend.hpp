@@ -73,7 +73,7 @@ struct DragEvent {
 };
 
 // What the core asks a backend to create: one window with one web view.
-struct WindowSpec {
+struct WindowPlan {
     std::string label;
     std::string url;  // the page, as an absolute URL
     std::string title;
@@ -157,7 +157,7 @@ public:
     virtual std::string scheme_origin(std::string_view scheme) const = 0;
 
     // Creates the window and its web view; returns once both exist (or failed).
-    virtual Result<std::unique_ptr<Window>> create_window(const WindowSpec& spec,
+    virtual Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan,
                                                           HostSink& sink) = 0;
 
     // Fills `out` from the operating system's cryptographic random source.

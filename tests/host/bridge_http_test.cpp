@@ -89,7 +89,7 @@ TEST_F(BridgeHttpTest, RefusedCallRunsNothing) {
     auto response = http_json("plugin:window|set_fullscreen", {{"label", "main"}, {"value", false}},
                               "https://elsewhere.example");
     EXPECT_EQ(body_text(response), refused("plugin:window|set_fullscreen"));
-    EXPECT_TRUE(window.is_fullscreen() == window.spec().fullscreen);
+    EXPECT_TRUE(window.is_fullscreen() == window.plan().fullscreen);
     EXPECT_FALSE(app->async_pool_started());
 }
 

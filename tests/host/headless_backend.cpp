@@ -2,12 +2,12 @@
 
 namespace veloria::host::testing {
 
-HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, WindowSpec spec, HostSink& sink)
+HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, WindowPlan plan, HostSink& sink)
     : backend_(backend),
-      spec_(std::move(spec)),
+      plan_(std::move(plan)),
       sink_(sink),
-      fullscreen_(spec_.fullscreen),
-      decorations_(spec_.decorations) {}
+      fullscreen_(plan_.fullscreen),
+      decorations_(plan_.decorations) {}
 
 Result<void> HeadlessWindow::set_fullscreen(bool on) {
     fullscreen_ = on;
@@ -27,9 +27,9 @@ Result<void> HeadlessWindow::center() {
 void HeadlessWindow::destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    backend_.live_.erase(spec_.label);
+    backend_.live_.erase(plan_.label);
     // As the real backends do: report from inside destroy().
-    sink_.window_destroyed(spec_.label);
+    sink_.window_destroyed(plan_.label);
 }
 
 void HeadlessWindow::hide() { hidden_ = true; }
@@ -69,12 +69,12 @@ std::string HeadlessBackend::scheme_origin(std::string_view scheme) const {
     return "http://" + std::string(scheme) + ".localhost";
 }
 
-Result<std::unique_ptr<Window>> HeadlessBackend::create_window(const WindowSpec& spec,
+Result<std::unique_ptr<Window>> HeadlessBackend::create_window(const WindowPlan& plan,
                                                                HostSink& sink) {
     if (fail_create_window) return make_error(*fail_create_window);
-    created_specs.push_back(spec);
-    auto window = std::make_unique<HeadlessWindow>(*this, spec, sink);
-    live_[spec.label] = window.get();
+    created_plans.push_back(plan);
+    auto window = std::make_unique<HeadlessWindow>(*this, plan, sink);
+    live_[plan.label] = window.get();
     return std::unique_ptr<Window>(std::move(window));
 }
 

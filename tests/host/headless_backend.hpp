@@ -21,7 +21,7 @@ class HeadlessBackend;
 
 class HeadlessWindow final : public Window {
 public:
-    HeadlessWindow(HeadlessBackend& backend, WindowSpec spec, HostSink& sink);
+    HeadlessWindow(HeadlessBackend& backend, WindowPlan plan, HostSink& sink);
 
     bool is_fullscreen() const override { return fullscreen_; }
     Result<void> set_fullscreen(bool on) override;
@@ -31,7 +31,7 @@ public:
     void hide() override;
     void evaluate_script(std::string script) override;
 
-    const WindowSpec& spec() const { return spec_; }
+    const WindowPlan& plan() const { return plan_; }
     bool decorations() const { return decorations_; }
     int centre_count() const { return centre_count_; }
     bool hidden() const { return hidden_; }
@@ -39,7 +39,7 @@ public:
 
 private:
     HeadlessBackend& backend_;
-    WindowSpec spec_;
+    WindowPlan plan_;
     HostSink& sink_;
     bool fullscreen_;
     bool decorations_;
@@ -61,7 +61,7 @@ public:
     void post(std::function<void()> task) override;
     std::string channel_script() const override { return "/* headless channel */"; }
     std::string scheme_origin(std::string_view scheme) const override;
-    Result<std::unique_ptr<Window>> create_window(const WindowSpec& spec, HostSink& sink) override;
+    Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan, HostSink& sink) override;
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
 
     // Runs posted tasks on the calling thread until `done` holds; false if
@@ -83,7 +83,7 @@ public:
 
     bool event_loop_created = false;
     std::optional<int> quit_status;
-    std::vector<WindowSpec> created_specs;
+    std::vector<WindowPlan> created_plans;
 
 private:
     friend class HeadlessWindow;

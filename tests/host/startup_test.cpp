@@ -32,29 +32,29 @@ TEST(StartupTest, GameWindowAndShutdownWithStatusZero) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(backend.event_loop_created);
-    ASSERT_EQ(backend.created_specs.size(), 1u);
-    const WindowSpec& spec = backend.created_specs[0];
-    EXPECT_EQ(spec.label, "main");
-    EXPECT_EQ(spec.url, std::string(definition::game_page_url()));
-    EXPECT_EQ(spec.title, "Veloria Ascent");
-    EXPECT_TRUE(spec.fullscreen);
-    EXPECT_FALSE(spec.decorations);
-    EXPECT_TRUE(spec.resizable);
-    EXPECT_TRUE(spec.focused);
-    EXPECT_TRUE(spec.centred);
-    EXPECT_EQ(spec.inner_size.width, 1280);
-    EXPECT_EQ(spec.inner_size.height, 720);
-    ASSERT_TRUE(spec.min_inner_size);
-    EXPECT_EQ(spec.min_inner_size->width, 960);
-    EXPECT_EQ(spec.min_inner_size->height, 600);
-    EXPECT_FALSE(spec.max_inner_size);
-    ASSERT_TRUE(spec.icon) << "no icon of its own: the default window icon";
-    EXPECT_EQ(spec.icon->pixels, (std::vector<std::uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(spec.schemes, (std::vector<std::string>{"velasset", "velbridge"}));
-    ASSERT_GE(spec.scripts.size(), 2u);
-    EXPECT_EQ(spec.scripts.front().source, backend.channel_script());
-    EXPECT_EQ(spec.scripts.back().source, std::string(veloria::main::fullscreen_hotkey_script()));
-    EXPECT_TRUE(spec.scripts.back().main_frame_only);
+    ASSERT_EQ(backend.created_plans.size(), 1u);
+    const WindowPlan& plan = backend.created_plans[0];
+    EXPECT_EQ(plan.label, "main");
+    EXPECT_EQ(plan.url, std::string(definition::game_page_url()));
+    EXPECT_EQ(plan.title, "Veloria Ascent");
+    EXPECT_TRUE(plan.fullscreen);
+    EXPECT_FALSE(plan.decorations);
+    EXPECT_TRUE(plan.resizable);
+    EXPECT_TRUE(plan.focused);
+    EXPECT_TRUE(plan.centred);
+    EXPECT_EQ(plan.inner_size.width, 1280);
+    EXPECT_EQ(plan.inner_size.height, 720);
+    ASSERT_TRUE(plan.min_inner_size);
+    EXPECT_EQ(plan.min_inner_size->width, 960);
+    EXPECT_EQ(plan.min_inner_size->height, 600);
+    EXPECT_FALSE(plan.max_inner_size);
+    ASSERT_TRUE(plan.icon) << "no icon of its own: the default window icon";
+    EXPECT_EQ(plan.icon->pixels, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(plan.schemes, (std::vector<std::string>{"velasset", "velbridge"}));
+    ASSERT_GE(plan.scripts.size(), 2u);
+    EXPECT_EQ(plan.scripts.front().source, backend.channel_script());
+    EXPECT_EQ(plan.scripts.back().source, std::string(veloria::main::fullscreen_hotkey_script()));
+    EXPECT_TRUE(plan.scripts.back().main_frame_only);
 }
 
 TEST(StartupTest, CommandGroupsInTheFixedOrder) {
@@ -127,7 +127,7 @@ TEST(StartupTest, WindowLabelsAreCheckedAndUnique) {
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message, "failed to create window");
     }
-    EXPECT_EQ(backend.created_specs.size(), 1u) << "refused before the backend is asked";
+    EXPECT_EQ(backend.created_plans.size(), 1u) << "refused before the backend is asked";
     request.label = "zweites-Fenster_2";
     EXPECT_TRUE(app->create_window(request));
 }

@@ -45,17 +45,17 @@ unsigned expected_dpi() {
     return value != nullptr ? static_cast<unsigned>(std::atoi(value)) : 96;
 }
 
-WindowSpec game_window_spec() {
-    WindowSpec spec;
-    spec.label = "main";
-    spec.url = "https://veloria.example/hra/hra.html";
-    spec.title = "Veloria Ascent";
-    spec.inner_size = {1280, 720};
-    spec.min_inner_size = LogicalSize{960, 600};
-    spec.centred = true;
-    spec.fullscreen = true;
-    spec.decorations = false;
-    return spec;
+WindowPlan game_window_plan() {
+    WindowPlan plan;
+    plan.label = "main";
+    plan.url = "https://veloria.example/hra/hra.html";
+    plan.title = "Veloria Ascent";
+    plan.inner_size = {1280, 720};
+    plan.min_inner_size = LogicalSize{960, 600};
+    plan.centred = true;
+    plan.fullscreen = true;
+    plan.decorations = false;
+    return plan;
 }
 
 RECT window_rect(HWND window) {
@@ -102,8 +102,8 @@ protected:
     }
     static void TearDownTestSuite() { backend_.reset(); }
 
-    std::unique_ptr<Win32Window> open(const WindowSpec& spec) {
-        auto made = backend_->create_window(spec, sink_);
+    std::unique_ptr<Win32Window> open(const WindowPlan& plan) {
+        auto made = backend_->create_window(plan, sink_);
         EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
         if (!made.ok()) return nullptr;
         pump();
@@ -120,7 +120,7 @@ TEST_F(GameWindowTest, RunsAtTheExpectedDpi) {
 }
 
 TEST_F(GameWindowTest, StartsFramelessOverTheWholeMonitor) {
-    auto window = open(game_window_spec());
+    auto window = open(game_window_plan());
     ASSERT_TRUE(window);
     const HWND hwnd = window->handle();
     EXPECT_TRUE(window->is_fullscreen());
@@ -145,7 +145,7 @@ TEST_F(GameWindowTest, LeavingFullscreenAndShowingTheFrameCentresTheClientArea) 
     // Both orders the page may use end in the same box.
     for (bool frame_first : {false, true}) {
         SCOPED_TRACE(frame_first ? "frame first" : "fullscreen first");
-        auto window = open(game_window_spec());
+        auto window = open(game_window_plan());
         ASSERT_TRUE(window);
         const HWND hwnd = window->handle();
         if (frame_first) {
@@ -171,7 +171,7 @@ TEST_F(GameWindowTest, LeavingFullscreenAndShowingTheFrameCentresTheClientArea) 
 
 TEST_F(GameWindowTest, MinimumClientSizeHoldsAndThereIsNoMaximum) {
     const unsigned dpi = expected_dpi();
-    auto window = open(game_window_spec());
+    auto window = open(game_window_plan());
     ASSERT_TRUE(window);
     const HWND hwnd = window->handle();
     ASSERT_TRUE(window->set_fullscreen(false).ok());
@@ -204,7 +204,7 @@ TEST_F(GameWindowTest, MinimumClientSizeHoldsAndThereIsNoMaximum) {
 }
 
 TEST_F(GameWindowTest, CentreUsesTheWorkArea) {
-    auto window = open(game_window_spec());
+    auto window = open(game_window_plan());
     ASSERT_TRUE(window);
     const HWND hwnd = window->handle();
     ASSERT_TRUE(window->set_fullscreen(false).ok());
@@ -220,7 +220,7 @@ TEST_F(GameWindowTest, CentreUsesTheWorkArea) {
 }
 
 TEST_F(GameWindowTest, CloseRequestsGoToTheCore) {
-    auto window = open(game_window_spec());
+    auto window = open(game_window_plan());
     ASSERT_TRUE(window);
     const HWND hwnd = window->handle();
 
@@ -238,7 +238,7 @@ TEST_F(GameWindowTest, CloseRequestsGoToTheCore) {
 }
 
 TEST_F(GameWindowTest, DroppingTheWindowObjectDestroysItSilently) {
-    auto window = open(game_window_spec());
+    auto window = open(game_window_plan());
     ASSERT_TRUE(window);
     const HWND hwnd = window->handle();
     window.reset();
@@ -246,12 +246,12 @@ TEST_F(GameWindowTest, DroppingTheWindowObjectDestroysItSilently) {
     EXPECT_TRUE(sink_.destroyed.empty());
 }
 
-TEST_F(GameWindowTest, WindowedStartHonoursTheSpec) {
-    WindowSpec spec = game_window_spec();
-    spec.fullscreen = false;
-    spec.decorations = true;
-    spec.resizable = false;
-    auto window = open(spec);
+TEST_F(GameWindowTest, WindowedStartHonoursTheRequest) {
+    WindowPlan plan = game_window_plan();
+    plan.fullscreen = false;
+    plan.decorations = true;
+    plan.resizable = false;
+    auto window = open(plan);
     ASSERT_TRUE(window);
     const HWND hwnd = window->handle();
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);

@@ -44,12 +44,12 @@ int run_loop(const std::string& how) {
     if (!backend.create_event_loop().ok()) return 90;
     ClosingSink sink(backend);
     std::unique_ptr<Window> window;
-    WindowSpec spec;
-    spec.label = "main";
-    spec.fullscreen = true;
-    spec.decorations = false;
+    WindowPlan plan;
+    plan.label = "main";
+    plan.fullscreen = true;
+    plan.decorations = false;
     return backend.run([&] {
-        auto made = backend.create_window(spec, sink);
+        auto made = backend.create_window(plan, sink);
         if (!made) {
             backend.quit(91);
             return;

@@ -34,10 +34,10 @@ public:
     std::string scheme_origin(std::string_view scheme) const override {
         return real_.scheme_origin(scheme);
     }
-    Result<std::unique_ptr<host::Window>> create_window(const host::WindowSpec& spec,
+    Result<std::unique_ptr<host::Window>> create_window(const host::WindowPlan& plan,
                                                         host::HostSink& sink) override {
         if (step_ == "window") return make_error("failed to create window");
-        return real_.create_window(spec, sink);
+        return real_.create_window(plan, sink);
     }
     Result<void> random_bytes(std::span<std::uint8_t> out) override { return real_.random_bytes(out); }
 

@@ -169,7 +169,7 @@ void GtkBackend::register_scheme(const std::string& scheme) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-Result<std::unique_ptr<Window>> GtkBackend::create_window(const WindowSpec& spec,
+Result<std::unique_ptr<Window>> GtkBackend::create_window(const WindowPlan& plan,
                                                           HostSink& sink) {
     if (!loop_created_) {
         return make_error("failed to create window");
@@ -178,10 +178,10 @@ Result<std::unique_ptr<Window>> GtkBackend::create_window(const WindowSpec& spec
     if (!context) {
         return context.error();
     }
-    for (const std::string& scheme : spec.schemes) {
+    for (const std::string& scheme : plan.schemes) {
         register_scheme(scheme);
     }
-    auto window = GtkGameWindow::create(*this, *context, spec, sink);
+    auto window = GtkGameWindow::create(*this, *context, plan, sink);
     if (!window) {
         return window.error();
     }

@@ -31,7 +31,7 @@ public:
     std::string channel_script() const override;
     std::string scheme_origin(std::string_view scheme) const override;
 
-    Result<std::unique_ptr<Window>> create_window(const WindowSpec& spec,
+    Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan,
                                                   HostSink& sink) override;
 
     Result<void> random_bytes(std::span<std::uint8_t> out) override;

@@ -36,46 +36,46 @@ GdkRectangle primary_work_area(GdkDisplay* display) {
 
 }  // namespace
 
-GtkGameWindow::GtkGameWindow(GtkBackend& backend, const WindowSpec& spec, HostSink& sink)
-    : backend_(backend), sink_(sink), label_(spec.label) {}
+GtkGameWindow::GtkGameWindow(GtkBackend& backend, const WindowPlan& plan, HostSink& sink)
+    : backend_(backend), sink_(sink), label_(plan.label) {}
 
 Result<std::unique_ptr<GtkGameWindow>> GtkGameWindow::create(GtkBackend& backend,
                                                              WebKitWebContext* context,
-                                                             const WindowSpec& spec,
+                                                             const WindowPlan& plan,
                                                              HostSink& sink) {
-    std::unique_ptr<GtkGameWindow> window(new GtkGameWindow(backend, spec, sink));
-    if (auto built = window->build(context, spec); !built) {
+    std::unique_ptr<GtkGameWindow> window(new GtkGameWindow(backend, plan, sink));
+    if (auto built = window->build(context, plan); !built) {
         return built.error();
     }
     return window;
 }
 
-Result<void> GtkGameWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
-    build_window(spec);
+Result<void> GtkGameWindow::build(WebKitWebContext* context, const WindowPlan& plan) {
+    build_window(plan);
     if (!window_) {
         return make_error("failed to create window");
     }
-    if (auto view = build_web_view(context, spec); !view) {
+    if (auto view = build_web_view(context, plan); !view) {
         window_signals_.clear();
         gtk_widget_destroy(window_.get());
         alive_ = false;
         return view.error();
     }
     connect_window_signals();
-    if (spec.fullscreen) {
+    if (plan.fullscreen) {
         gtk_window_fullscreen(GTK_WINDOW(window_.get()));
         fullscreen_ = true;
     }
     gtk_widget_show_all(window_.get());
-    if (spec.focused) {
+    if (plan.focused) {
         gtk_window_present(GTK_WINDOW(window_.get()));
         gtk_widget_grab_focus(GTK_WIDGET(view_));
     }
-    webkit_web_view_load_uri(view_, spec.url.c_str());
+    webkit_web_view_load_uri(view_, plan.url.c_str());
     return {};
 }
 
-void GtkGameWindow::build_window(const WindowSpec& spec) {
+void GtkGameWindow::build_window(const WindowPlan& plan) {
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!widget) {
         return;
@@ -83,43 +83,43 @@ void GtkGameWindow::build_window(const WindowSpec& spec) {
     window_ = retain(widget);
     alive_ = true;
     GtkWindow* window = GTK_WINDOW(widget);
-    gtk_window_set_title(window, spec.title.c_str());
-    gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height);
-    gtk_window_set_resizable(window, spec.resizable);
-    gtk_window_set_decorated(window, spec.decorations);
+    gtk_window_set_title(window, plan.title.c_str());
+    gtk_window_set_default_size(window, plan.inner_size.width, plan.inner_size.height);
+    gtk_window_set_resizable(window, plan.resizable);
+    gtk_window_set_decorated(window, plan.decorations);
 
     GdkGeometry hints{};
     int mask = 0;
-    if (spec.min_inner_size) {
-        hints.min_width = spec.min_inner_size->width;
-        hints.min_height = spec.min_inner_size->height;
+    if (plan.min_inner_size) {
+        hints.min_width = plan.min_inner_size->width;
+        hints.min_height = plan.min_inner_size->height;
         mask |= GDK_HINT_MIN_SIZE;
     }
-    if (spec.max_inner_size) {
-        hints.max_width = spec.max_inner_size->width;
-        hints.max_height = spec.max_inner_size->height;
+    if (plan.max_inner_size) {
+        hints.max_width = plan.max_inner_size->width;
+        hints.max_height = plan.max_inner_size->height;
         mask |= GDK_HINT_MAX_SIZE;
     }
     if (mask != 0) {
         gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
     }
-    if (spec.icon) {
-        if (GdkPixbuf* icon = pixbuf_from(*spec.icon)) {
+    if (plan.icon) {
+        if (GdkPixbuf* icon = pixbuf_from(*plan.icon)) {
             gtk_window_set_icon(window, icon);
             g_object_unref(icon);
         }
     }
-    if (spec.centred) {
+    if (plan.centred) {
         // GDK works in logical pixels, so the halves are logical as well.
         const GdkRectangle area = primary_work_area(gtk_widget_get_display(widget));
-        gtk_window_move(window, area.x + (area.width - spec.inner_size.width) / 2,
-                        area.y + (area.height - spec.inner_size.height) / 2);
+        gtk_window_move(window, area.x + (area.width - plan.inner_size.width) / 2,
+                        area.y + (area.height - plan.inner_size.height) / 2);
     }
 }
 
-Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const WindowSpec& spec) {
+Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const WindowPlan& plan) {
     auto content = adopt(webkit_user_content_manager_new());
-    for (const DocumentScript& script : spec.scripts) {
+    for (const DocumentScript& script : plan.scripts) {
         // Every frame, as on the other engine: the main-frame mark is kept
         // by the core but not applied.
         WebKitUserScript* user_script = webkit_user_script_new(

@@ -18,10 +18,10 @@ class GtkBackend;
 
 class GtkGameWindow final : public Window {
 public:
-    // Builds the window and its web view and starts loading spec.url.
+    // Builds the window and its web view and starts loading plan.url.
     static Result<std::unique_ptr<GtkGameWindow>> create(GtkBackend& backend,
                                                          WebKitWebContext* context,
-                                                         const WindowSpec& spec, HostSink& sink);
+                                                         const WindowPlan& plan, HostSink& sink);
     ~GtkGameWindow() override;
 
     bool is_fullscreen() const override;
@@ -36,10 +36,10 @@ public:
     HostSink& sink() { return sink_; }
 
 private:
-    GtkGameWindow(GtkBackend& backend, const WindowSpec& spec, HostSink& sink);
-    Result<void> build(WebKitWebContext* context, const WindowSpec& spec);
-    void build_window(const WindowSpec& spec);
-    Result<void> build_web_view(WebKitWebContext* context, const WindowSpec& spec);
+    GtkGameWindow(GtkBackend& backend, const WindowPlan& plan, HostSink& sink);
+    Result<void> build(WebKitWebContext* context, const WindowPlan& plan);
+    void build_window(const WindowPlan& plan);
+    Result<void> build_web_view(WebKitWebContext* context, const WindowPlan& plan);
     void connect_window_signals();
     void connect_view_signals();
     void remove_web_view();

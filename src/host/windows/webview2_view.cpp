@@ -528,10 +528,10 @@ win32::WebViewFactory webview2_factory(bool runtime_available, std::string ident
         if (auto gate = runtime_gate(runtime_available); !gate) return gate.error();
         WebViewSetup setup;
         setup.window = context.window;
-        setup.label = context.spec.label;
-        setup.url = context.spec.url;
-        setup.scripts = context.spec.scripts;
-        setup.schemes = context.spec.schemes;
+        setup.label = context.plan.label;
+        setup.url = context.plan.url;
+        setup.scripts = context.plan.scripts;
+        setup.schemes = context.plan.schemes;
         setup.profile_folder = std::move(folder.value());
         auto view = create_webview2_view(setup, context.sink);
         if (!view) return view.error();

@@ -33,7 +33,7 @@ public:
 // Everything the web view needs to attach to a newly created window.
 struct AttachmentContext {
     HWND window = nullptr;
-    const WindowSpec& spec;
+    const WindowPlan& plan;
     HostSink& sink;
 };
 

@@ -112,9 +112,9 @@ std::string Win32Backend::scheme_origin(std::string_view scheme) const {
     return "http://" + std::string(scheme) + ".localhost";
 }
 
-Result<std::unique_ptr<Window>> Win32Backend::create_window(const WindowSpec& spec, HostSink& sink) {
+Result<std::unique_ptr<Window>> Win32Backend::create_window(const WindowPlan& plan, HostSink& sink) {
     if (!messages_) return make_error("the event loop does not exist yet");
-    auto window = Win32Window::create(spec, sink, web_views_.create);
+    auto window = Win32Window::create(plan, sink, web_views_.create);
     if (!window) return window.error();
     return std::unique_ptr<Window>(std::move(window.value()));
 }

@@ -40,7 +40,7 @@ public:
     std::string channel_script() const override { return web_views_.channel_script; }
     std::string scheme_origin(std::string_view scheme) const override;
 
-    Result<std::unique_ptr<Window>> create_window(const WindowSpec& spec, HostSink& sink) override;
+    Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan, HostSink& sink) override;
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
 
     // What the process-wide window settings came to (after create_event_loop).

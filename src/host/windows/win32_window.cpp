@@ -79,19 +79,19 @@ Result<void> Win32Window::register_class() {
     return {};
 }
 
-Win32Window::Win32Window(Private, const WindowSpec& spec, HostSink& sink)
-    : label_(spec.label),
+Win32Window::Win32Window(Private, const WindowPlan& plan, HostSink& sink)
+    : label_(plan.label),
       sink_(&sink),
-      decorations_(spec.decorations),
-      resizable_(spec.resizable),
-      min_inner_size_(spec.min_inner_size),
-      max_inner_size_(spec.max_inner_size) {
+      decorations_(plan.decorations),
+      resizable_(plan.resizable),
+      min_inner_size_(plan.min_inner_size),
+      max_inner_size_(plan.max_inner_size) {
     windowed_.length = sizeof windowed_;
 }
 
-Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowSpec& spec, HostSink& sink,
+Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowPlan& plan, HostSink& sink,
                                                          const WebViewFactory& web_views) {
-    auto self = std::make_unique<Win32Window>(Private{}, spec, sink);
+    auto self = std::make_unique<Win32Window>(Private{}, plan, sink);
 
     // Placement before the window exists: the primary monitor holds (0, 0).
     HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
@@ -99,15 +99,15 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowSpec& spec,
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoW(primary, &monitor);
     const unsigned dpi = dpi_for_monitor(primary);
-    const long width = to_physical(spec.inner_size.width, dpi);
-    const long height = to_physical(spec.inner_size.height, dpi);
+    const long width = to_physical(plan.inner_size.width, dpi);
+    const long height = to_physical(plan.inner_size.height, dpi);
     const DWORD style = self->style();
     const RECT outer = outer_rect_for_client(to_rect(0, 0, width, height), style, kExStyle, dpi);
     const long outer_width = outer.right - outer.left;
     const long outer_height = outer.bottom - outer.top;
     int x = CW_USEDEFAULT;
     int y = CW_USEDEFAULT;
-    if (spec.centred) {
+    if (plan.centred) {
         const PixelRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right,
                              monitor.rcWork.bottom};
         const PixelPoint origin = centred_origin(work, outer_width, outer_height);
@@ -115,28 +115,28 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowSpec& spec,
         y = static_cast<int>(origin.y);
     }
 
-    const std::wstring title = widen(spec.title);
+    const std::wstring title = widen(plan.title);
     HWND window = ::CreateWindowExW(kExStyle, kWindowClassName, title.c_str(), style, x, y,
                                     static_cast<int>(outer_width), static_cast<int>(outer_height),
                                     nullptr, nullptr, ::GetModuleHandleW(nullptr), self.get());
     if (window == nullptr) return make_error("failed to create window");
 
-    if (spec.icon) self->icon_ = make_icon(*spec.icon);
+    if (plan.icon) self->icon_ = make_icon(*plan.icon);
     if (self->icon_) {
         ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->icon_.get()));
         ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->icon_.get()));
     }
-    if (spec.fullscreen) {
+    if (plan.fullscreen) {
         if (auto entered = self->set_fullscreen(true); !entered) return entered.error();
     }
     if (web_views) {
-        auto web_view = web_views(AttachmentContext{window, spec, sink});
+        auto web_view = web_views(AttachmentContext{window, plan, sink});
         if (!web_view) return web_view.error();
         self->web_view_ = std::move(web_view.value());
         self->fit_web_view();
     }
-    ::ShowWindow(window, spec.focused ? SW_SHOW : SW_SHOWNA);
-    if (spec.focused) {
+    ::ShowWindow(window, plan.focused ? SW_SHOW : SW_SHOWNA);
+    if (plan.focused) {
         ::SetForegroundWindow(window);
         ::SetFocus(window);
     }

@@ -22,10 +22,10 @@ public:
     // Registers the window class of the calling module; once per process.
     static Result<void> register_class();
 
-    // Creates the window as `spec` asks, with its web view when `web_views`
+    // Creates the window as `plan` asks, with its web view when `web_views`
     // can make one. Fails with "failed to create window" when Windows
     // refuses the window.
-    static Result<std::unique_ptr<Win32Window>> create(const WindowSpec& spec, HostSink& sink,
+    static Result<std::unique_ptr<Win32Window>> create(const WindowPlan& plan, HostSink& sink,
                                                        const WebViewFactory& web_views);
 
     Win32Window(const Win32Window&) = delete;
@@ -44,7 +44,7 @@ public:
     bool has_decorations() const { return decorations_; }
 
     struct Private {};
-    Win32Window(Private, const WindowSpec& spec, HostSink& sink);
+    Win32Window(Private, const WindowPlan& plan, HostSink& sink);
 
 private:
 
