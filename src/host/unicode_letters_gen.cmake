@@ -1,30 +1,8 @@
 # Writes the L*/N* range table of unicode_letters.hpp as C++.
 # cmake -DINPUT=<DerivedGeneralCategory.txt> -DOUTPUT=<file.cpp> -P unicode_letters_gen.cmake
-file(STRINGS "${INPUT}" lines REGEX "^[0-9A-F.]+ +; [LN][a-z]")
-set(ranges "")
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "^([0-9A-F]+)(\\.\\.([0-9A-F]+))?" _ "${line}")
-  set(lo "${CMAKE_MATCH_1}")
-  set(hi "${CMAKE_MATCH_3}")
-  if(hi STREQUAL "")
-    set(hi "${lo}")
-  endif()
-  # Zero-padded upper-case hex sorts like the numbers it spells.
-  string(LENGTH "${lo}" n)
-  math(EXPR pad "6 - ${n}")
-  string(REPEAT "0" ${pad} zeros)
-  list(APPEND ranges "${zeros}${lo}:${hi}")
-endforeach()
-list(LENGTH ranges count)
-if(count LESS 100)
-  message(FATAL_ERROR "${INPUT}: only ${count} letter/digit ranges found")
-endif()
-list(SORT ranges)
-set(body "")
-foreach(r IN LISTS ranges)
-  string(REPLACE ":" ", 0x" pair "${r}")
-  string(APPEND body "    {0x${pair}},\n")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/UnicodeRanges.cmake)
+unicode_ranges(body "${INPUT}" "[LN][a-z]" "letter/digit")
+
 file(WRITE "${OUTPUT}.tmp" "// Generated from ${INPUT}; do not edit.
 #include \"host/unicode_letters.hpp\"
 

@@ -1,36 +1,8 @@
 # Writes the ID_Start / ID_Continue range tables used for group names as C++.
 # cmake -DINPUT=<DerivedCoreProperties.txt> -DOUTPUT=<file.cpp> -P url_pattern_name_chars_gen.cmake
-function(ranges_of property out_var)
-  file(STRINGS "${INPUT}" lines REGEX "^[0-9A-F.]+ +; ${property} ")
-  set(ranges "")
-  foreach(line IN LISTS lines)
-    string(REGEX MATCH "^([0-9A-F]+)(\\.\\.([0-9A-F]+))?" _ "${line}")
-    set(lo "${CMAKE_MATCH_1}")
-    set(hi "${CMAKE_MATCH_3}")
-    if(hi STREQUAL "")
-      set(hi "${lo}")
-    endif()
-    # Zero-padded hex sorts like the numbers it spells.
-    string(LENGTH "${lo}" n)
-    math(EXPR pad "6 - ${n}")
-    string(REPEAT "0" ${pad} zeros)
-    list(APPEND ranges "${zeros}${lo}:${hi}")
-  endforeach()
-  list(LENGTH ranges count)
-  if(count LESS 100)
-    message(FATAL_ERROR "${INPUT}: only ${count} ${property} ranges found")
-  endif()
-  list(SORT ranges)
-  set(body "")
-  foreach(r IN LISTS ranges)
-    string(REPLACE ":" ", 0x" pair "${r}")
-    string(APPEND body "    {0x${pair}},\n")
-  endforeach()
-  set(${out_var} "${body}" PARENT_SCOPE)
-endfunction()
-
-ranges_of(ID_Start start_body)
-ranges_of(ID_Continue continue_body)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/UnicodeRanges.cmake)
+unicode_ranges(start_body "${INPUT}" "ID_Start " "ID_Start")
+unicode_ranges(continue_body "${INPUT}" "ID_Continue " "ID_Continue")
 
 file(WRITE "${OUTPUT}.tmp" "// Generated from ${INPUT}; do not edit.
 #include \"url/url_pattern_internal.hpp\"
