@@ -18,6 +18,8 @@
 
 #include "url/url.hpp"
 
+#include "known_failures.hpp"
+
 namespace {
 
 namespace url = veloria::url;
@@ -29,22 +31,6 @@ std::optional<json> load_json(const char* file) {
     std::ifstream in(kWptDir / file);
     if (!in) return std::nullopt;
     return json::parse(in);
-}
-
-// "<file>: <case name>" of every entry in known_failures.txt.
-const std::set<std::string>& known_failures() {
-    static const std::set<std::string> entries = [] {
-        std::set<std::string> out;
-        std::ifstream in(VELORIA_KNOWN_FAILURES);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
-            if (!line.empty()) out.insert(line);
-        }
-        return out;
-    }();
-    return entries;
 }
 
 // GoogleTest names allow only [A-Za-z0-9_]: keep letters and digits, write
