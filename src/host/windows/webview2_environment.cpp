@@ -205,17 +205,10 @@ ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring la
 }
 
 Result<ComPtr<ICoreWebView2Environment>> create_environment(const std::optional<std::wstring>& profile_folder) {
-    struct Outcome {
-        bool done = false;
-        HRESULT code = S_OK;
-        ComPtr<ICoreWebView2Environment> environment;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<Completion<ComPtr<ICoreWebView2Environment>>>();
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [outcome](HRESULT code, ICoreWebView2Environment* environment) {
-            outcome->code = code;
-            outcome->environment = ComPtr<ICoreWebView2Environment>::retain(environment);
-            outcome->done = true;
+            outcome->finish(code, ComPtr<ICoreWebView2Environment>::retain(environment));
             return S_OK;
         });
     const std::wstring folder = profile_folder.value_or(L"");
@@ -223,10 +216,10 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(const std::optional<
     const HRESULT started =
         CreateCoreWebView2EnvironmentWithOptions(nullptr, folder.c_str(), options.get(), handler.get());
     if (FAILED(started)) return webview2_error(started);
-    if (auto waited = pump_until([&] { return outcome->done; }); !waited) return waited.error();
+    if (auto waited = wait_for(outcome); !waited) return waited.error();
     if (FAILED(outcome->code)) return webview2_error(outcome->code);
-    if (!outcome->environment) return webview2_error(E_POINTER);
-    return outcome->environment;
+    if (!outcome->value) return webview2_error(E_POINTER);
+    return outcome->value;
 }
 
 }  // namespace veloria::host::wv2

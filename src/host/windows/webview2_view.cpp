@@ -266,17 +266,10 @@ Result<void> subscribe(const StatePtr& state, const ComPtr<Source>& source,
     } while (0)
 
 Result<void> create_controller(const StatePtr& state) {
-    struct Outcome {
-        bool done = false;
-        HRESULT code = S_OK;
-        ComPtr<ICoreWebView2Controller> controller;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<Completion<ComPtr<ICoreWebView2Controller>>>();
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [outcome](HRESULT code, ICoreWebView2Controller* controller) {
-            outcome->code = code;
-            outcome->controller = ComPtr<ICoreWebView2Controller>::retain(controller);
-            outcome->done = true;
+            outcome->finish(code, ComPtr<ICoreWebView2Controller>::retain(controller));
             return S_OK;
         });
     if (auto environment10 = state->environment.query<ICoreWebView2Environment10>()) {
@@ -288,10 +281,10 @@ Result<void> create_controller(const StatePtr& state) {
     } else {
         VELORIA_WV2_TRY(state->environment->CreateCoreWebView2Controller(state->child, handler.get()));
     }
-    if (auto waited = pump_until([&] { return outcome->done; }); !waited) return creation_error(waited.error());
+    if (auto waited = wait_for(outcome); !waited) return creation_error(waited.error());
     VELORIA_WV2_TRY(outcome->code);
-    if (!outcome->controller) return failed(E_POINTER);
-    state->controller = outcome->controller;
+    if (!outcome->value) return failed(E_POINTER);
+    state->controller = outcome->value;
     VELORIA_WV2_TRY(state->controller->get_CoreWebView2(state->webview.put()));
     if (!state->webview) return failed(E_POINTER);
     return {};
@@ -397,20 +390,15 @@ Result<void> register_channel_and_schemes(const StatePtr& state) {
 
 Result<void> register_scripts(const StatePtr& state, const std::vector<DocumentScript>& scripts) {
     for (const auto& script : scripts) {
-        struct Outcome {
-            bool done = false;
-            HRESULT code = S_OK;
-        };
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<Completion<>>();
         auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
             [outcome](HRESULT code, LPCWSTR) {
-                outcome->code = code;
-                outcome->done = true;
+                outcome->finish(code);
                 return S_OK;
             });
         VELORIA_WV2_TRY(state->webview->AddScriptToExecuteOnDocumentCreated(to_wide(script.source).c_str(),
                                                                             handler.get()));
-        if (auto waited = pump_until([&] { return outcome->done; }); !waited) return creation_error(waited.error());
+        if (auto waited = wait_for(outcome); !waited) return creation_error(waited.error());
         VELORIA_WV2_TRY(outcome->code);
     }
     return {};
