@@ -6,7 +6,7 @@
 #include "host/asset_handler.hpp"
 #include "host/bridge.hpp"
 #include "host/caller_identity.hpp"
-#include "host/command_groups.hpp"
+#include "host/commands/groups.hpp"
 #include "host/fatal.hpp"
 #include "host/window_label.hpp"
 #include "host/scripts/page_scripts.hpp"

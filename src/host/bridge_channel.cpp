@@ -3,6 +3,7 @@
 #include "host/application_core.hpp"
 #include "host/bridge.hpp"
 #include "host/caller_identity.hpp"
+#include "host/commands/arguments.hpp"
 #include "host/event_system.hpp"
 #include "host/run_key.hpp"
 

@@ -53,16 +53,4 @@ struct Command {
     std::function<void(const AsyncContext&, Invocation, CommandReply)> run_async;
 };
 
-// Helpers for argument checks shared by the groups.
-namespace args {
-
-// The JSON object of a call's arguments (an absent body counts as {}).
-Result<const nlohmann::json*> object(const Invocation& call);
-Result<std::string> string_field(const nlohmann::json& object, const char* name);
-Result<bool> bool_field(const nlohmann::json& object, const char* name);
-// A non-negative integer that a page's number can carry exactly.
-Result<std::uint64_t> id_field(const nlohmann::json& object, const char* name);
-
-}  // namespace args
-
 }  // namespace veloria::host

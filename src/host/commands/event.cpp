@@ -1,6 +1,7 @@
 // plugin:event|* — page listeners and emits (docs/bridge.md, Events).
 #include "host/application_core.hpp"
-#include "host/command_groups.hpp"
+#include "host/commands/arguments.hpp"
+#include "host/commands/groups.hpp"
 
 namespace veloria::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/command_groups.hpp"
+#include "host/commands/groups.hpp"
 
 namespace veloria::host {
 

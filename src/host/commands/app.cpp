@@ -1,6 +1,7 @@
 // plugin:app|* — the application's identity and app-level listeners.
 #include "host/application_core.hpp"
-#include "host/command_groups.hpp"
+#include "host/commands/arguments.hpp"
+#include "host/commands/groups.hpp"
 
 #ifndef VELORIA_SHELL_VERSION
 #error "the build passes the shell layer's version as VELORIA_SHELL_VERSION"

@@ -1,6 +1,7 @@
 // plugin:channel|fetch — hands the page a piece of channel data by id.
 #include "host/application_core.hpp"
-#include "host/command_groups.hpp"
+#include "host/commands/arguments.hpp"
+#include "host/commands/groups.hpp"
 
 namespace veloria::host {
 namespace {

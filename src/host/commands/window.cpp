@@ -2,7 +2,8 @@
 // arguments are checked on a pool worker, the window is touched on the
 // event-loop thread, found again by label there because it may be gone.
 #include "host/application_core.hpp"
-#include "host/command_groups.hpp"
+#include "host/commands/arguments.hpp"
+#include "host/commands/groups.hpp"
 
 namespace veloria::host {
 namespace {
