@@ -5,6 +5,7 @@ client under test. Every process started here is ended and waited for,
 WebKit's child processes included, even when a test fails.
 """
 import ctypes
+import fcntl
 import json
 import os
 import shutil
@@ -20,6 +21,8 @@ PAGES_DIR = os.path.join(E2E_DIR, "pages")
 NAMESPACE_MARK = "VELORIA_E2E_IN_NAMESPACE"
 SKIP = 77
 PR_SET_CHILD_SUBREAPER = 36
+# Ports 80 and 443 are the machine's: runs from other checkouts wait here.
+PORTS_LOCK = "/tmp/veloria-e2e-ports.lock"
 
 GAME_HOST = os.environ.get("VELORIA_E2E_GAME_HOST", "veloria.example")
 OTHER_HOSTS = ["play." + GAME_HOST, "other.example"]
@@ -112,6 +115,8 @@ class Session:
     def __enter__(self):
         if self.local_game:
             enter_namespace()
+            self._ports_lock = open(PORTS_LOCK, "a")
+            fcntl.flock(self._ports_lock, fcntl.LOCK_EX)
         libc = ctypes.CDLL(None, use_errno=True)
         # Orphaned WebKit processes come back to us, so we can wait for them.
         libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
