@@ -116,6 +116,7 @@ void ApplicationCore::on_ready(Application& app) {
 void ApplicationCore::release_tables() {
     events_.clear();
     channel_data_.clear();
+    resources_.clear();
     retired_.clear();
 }
 
@@ -150,7 +151,7 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
     plan.schemes = {std::string(kAssetScheme), std::string(kBridgeScheme)};
 
     // Known before the backend returns: a page may call while it is created.
-    windows_.emplace(plan.label, WindowEntry{nullptr, origin_of(request.url)});
+    windows_.emplace(plan.label, WindowEntry{nullptr, origin_of(request.url), next_page_++});
     auto created = backend_.create_window(plan, *this);
     auto entry = windows_.find(plan.label);
     if (!created) {
@@ -182,6 +183,11 @@ bool ApplicationCore::close_rule(std::string_view label) {
 Window* ApplicationCore::find_window(std::string_view label) {
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second.window.get();
+}
+
+std::uint64_t ApplicationCore::page_of(std::string_view label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? 0 : it->second.page;
 }
 
 std::string ApplicationCore::window_origin(std::string_view label) const {
@@ -237,11 +243,24 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     // until the event loop comes back to us.
     if (it->second.window) retired_.push_back(std::move(it->second.window));
     windows_.erase(it);
-    events_.remove_owner(label);
+    release_page(label);
     backend_.post([weak = weak_from_this()] {
         if (auto core = weak.lock()) core->retired_.clear();
     });
     if (windows_.empty()) request_exit(std::nullopt);
+}
+
+void ApplicationCore::document_committed(std::string_view label) {
+    if (ending_) return;
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    it->second.page = next_page_++;
+    release_page(label);
+}
+
+void ApplicationCore::release_page(std::string_view label) {
+    events_.remove_owner(label);
+    resources_.remove_owner(label);
 }
 
 void ApplicationCore::drag_event(std::string_view label, const DragEvent& event) {

@@ -18,6 +18,7 @@
 #include "host/channel_data.hpp"
 #include "host/command_registry.hpp"
 #include "host/event_system.hpp"
+#include "host/resource_table.hpp"
 #include "host/run_event.hpp"
 #include "host/window_request.hpp"
 
@@ -57,6 +58,10 @@ public:
     std::size_t window_count() const { return windows_.size(); }
     // Origin of the page the window was created for.
     std::string window_origin(std::string_view label) const;
+    // Which top-level document the window's web view shows: changes with
+    // every committed navigation, so an answer meant for an earlier page can
+    // tell that its page is gone. Zero once the window is gone.
+    std::uint64_t page_of(std::string_view label) const;
 
     // Delivers an event to the web views whose listeners it reaches.
     void emit(std::string_view event, const EventTarget* target, const nlohmann::json& payload);
@@ -68,6 +73,7 @@ public:
     const definition::AppDefinition& definition() const { return definition_; }
     EventSystem& events() { return events_; }
     ChannelData& channel_data() { return channel_data_; }
+    ResourceTable& resources() { return resources_; }
     const CommandRegistry& commands() const { return commands_; }
     const std::string& key() const { return key_; }
     // The origins whose pages are local: the asset and bridge origins.
@@ -81,15 +87,19 @@ public:
     bool close_requested(std::string_view label) override;
     void window_destroyed(std::string_view label) override;
     void drag_event(std::string_view label, const DragEvent& event) override;
+    void document_committed(std::string_view label) override;
 
 private:
     struct WindowEntry {
         std::unique_ptr<Window> window;  // null while the backend creates it
         std::string origin;
+        std::uint64_t page = 0;
     };
 
     void on_ready(Application& app);
     void release_tables();
+    // Drops what the pages of web view `label` hold in the host.
+    void release_page(std::string_view label);
 
     Backend& backend_;
     std::string key_;
@@ -103,9 +113,11 @@ private:
     std::vector<std::unique_ptr<Window>> retired_;
     EventSystem events_;
     ChannelData channel_data_;
+    ResourceTable resources_;
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
     std::unique_ptr<AsyncPool> pool_;
+    std::uint64_t next_page_ = 1;
     bool ending_ = false;
 };
 

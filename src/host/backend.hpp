@@ -116,6 +116,11 @@ public:
 
     // An outside drag carrying files moved over the web view.
     virtual void drag_event(std::string_view label, const DragEvent& event) = 0;
+
+    // A new top-level document committed in the web view of window `label`
+    // (a navigation, a reload, a restarted renderer): what the previous page
+    // held in the host goes with it.
+    virtual void document_committed(std::string_view label) = 0;
 };
 
 // A backend window and its web view, owned by the core.

@@ -53,8 +53,12 @@ void Bridge::handle_channel(std::string_view window_label, std::string_view text
     Payload args = payload == message.end() ? nlohmann::json(nullptr) : std::move(*payload);
 
     const auto caller = classify_source_url(source_url, core_.local_origins());
+    // An answer for a page that has gone since would land in its successor.
     dispatch(cmd->get<std::string>(), std::move(args), window_label, caller,
-             [reply = std::move(reply), ok = *success_id, err = *error_id](CallOutcome outcome) {
+             [this, reply = std::move(reply), ok = *success_id, err = *error_id,
+              label = std::string(window_label), page = core_.page_of(window_label)](
+                 CallOutcome outcome) {
+                 if (core_.page_of(label) != page) return;
                  if (auto* failure = std::get_if<CallFailure>(&outcome)) {
                      reply(run_callback_script(err, nlohmann::json(failure->text)));
                  } else {

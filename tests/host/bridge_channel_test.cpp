@@ -143,6 +143,25 @@ TEST_F(BridgeChannelTest, WindowCommandAnswersThroughTheLoop) {
     EXPECT_EQ(call->value, true);
 }
 
+TEST_F(BridgeChannelTest, AnswerForAPageThatHasGoneIsDropped) {
+    std::vector<std::string> replies;
+    auto sink = [&replies](std::string script) { replies.push_back(std::move(script)); };
+    // Window commands answer later, from the pool: the page navigates meanwhile.
+    app->host_sink().channel_message(
+        "main", channel_message("plugin:window|is_fullscreen", {{"label", "main"}}, 11, 12),
+        game_page(), sink);
+    app->host_sink().document_committed("main");
+    app->host_sink().channel_message(
+        "main", channel_message("plugin:window|is_fullscreen", {{"label", "main"}}, 21, 22),
+        game_page(), sink);
+    ASSERT_TRUE(backend.run_posted_until([&] { return !replies.empty(); }));
+    backend.run_posted_until([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_EQ(replies.size(), 1u);
+    auto call = parse_run_callback(replies[0]);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->id, 21u) << "only the new page's call is answered";
+}
+
 TEST_F(BridgeChannelTest, BytesAnswerBecomesAnArray) {
     const auto id = core->channel_data().put({1, 2, 200});
     auto replies = channel(channel_message("plugin:channel|fetch", {{"id", id}}), std::nullopt);

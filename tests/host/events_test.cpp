@@ -191,6 +191,19 @@ TEST_F(EventsTest, DestroyedWebViewLosesItsListeners) {
     EXPECT_TRUE(core->events().reached("ping", nullptr).empty());
 }
 
+TEST_F(EventsTest, ANewDocumentDropsTheOldPagesListeners) {
+    listen("main", "veloria:close-requested", {{"kind", "Window"}, {"label", "main"}}, 90);
+    listen("main", "ping", {{"kind", "Any"}}, 91);
+    listen("other", "ping", {{"kind", "Any"}}, 92);
+    EXPECT_FALSE(app->host_sink().close_requested("main")) << "the page decides";
+
+    app->host_sink().document_committed("main");
+    EXPECT_TRUE(app->host_sink().close_requested("main")) << "the page that decided is gone";
+    const auto left = core->events().reached("ping", nullptr);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].owner, "other");
+}
+
 TEST_F(EventsTest, DragEventsReachTheWindowsPages) {
     for (auto name : {"veloria:drag-enter", "veloria:drag-over", "veloria:drag-drop", "veloria:drag-leave"}) {
         listen("main", name, {{"kind", "Window"}, {"label", "main"}}, 80);

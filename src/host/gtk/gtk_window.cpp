@@ -153,6 +153,8 @@ void GtkGameWindow::connect_view_signals() {
     view_signals_ = connect_page_requests(view_);
     view_signals_.emplace_back(view_,
                                g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this));
+    view_signals_.emplace_back(
+        view_, g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this));
     file_drop_ = std::make_unique<FileDrop>(GTK_WIDGET(view_), [this](const DragEvent& event) {
         sink_.drag_event(label_, event);
     });
@@ -281,6 +283,12 @@ void GtkGameWindow::on_view_close(WebKitWebView*, gpointer data) {
     auto* self = static_cast<GtkGameWindow*>(data);
     // window.close(): the web view goes, the window stays open and empty.
     guarded("web view close", [&] { self->remove_web_view(); });
+}
+
+void GtkGameWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* self = static_cast<GtkGameWindow*>(data);
+    guarded("load committed", [&] { self->sink_.document_committed(self->label_); });
 }
 
 }  // namespace veloria::host::gtk

@@ -49,6 +49,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
     GtkBackend& backend_;
     HostSink& sink_;

@@ -1,0 +1,28 @@
+// plugin:resources|close — frees one object a page holds by id.
+#include "host/application_core.hpp"
+#include "host/commands/arguments.hpp"
+#include "host/commands/groups.hpp"
+
+namespace veloria::host {
+namespace {
+
+void close(ApplicationCore& core, Invocation call, CommandReply reply) {
+    auto object = args::object(call);
+    if (!object) return reply(object.error());
+    auto rid = args::id_field(**object, "rid");
+    if (!rid) return reply(rid.error());
+    if (auto closed = core.resources().close(*rid, call.webview_label); !closed) {
+        return reply(closed.error());
+    }
+    reply(CommandOutput{nlohmann::json(nullptr)});
+}
+
+}  // namespace
+
+CommandGroup make_resources_group() {
+    CommandGroup group{"resources", {}};
+    group.commands.emplace("close", Command{.run = close});
+    return group;
+}
+
+}  // namespace veloria::host

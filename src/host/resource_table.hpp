@@ -1,0 +1,78 @@
+// Objects that live in the host and that pages hold by a numeric id (images,
+// menus). Each belongs to the web view whose page created it and goes when
+// that page goes; ids are never reused within a run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+
+namespace veloria::host {
+
+class Resource {
+public:
+    virtual ~Resource() = default;
+    // What the page calls this kind of object ("image", "menu").
+    virtual std::string_view kind() const = 0;
+    // Bytes counted against the owner's budget (decoded pixels, say).
+    virtual std::size_t weight() const { return 0; }
+};
+
+struct ResourceLimits {
+    std::size_t max_count = 10'000;                   // per web view
+    std::size_t max_weight = std::size_t{512} << 20;  // per web view
+};
+
+class ResourceTable {
+public:
+    explicit ResourceTable(ResourceLimits limits = {}) : limits_(limits) {}
+
+    // Adds `resource` for the web view `owner`; fails past the owner's caps.
+    Result<std::uint64_t> add(std::string owner, std::shared_ptr<Resource> resource);
+
+    // The resource `id` of `owner` as a T (T::kKind names its kind). Another
+    // web view's resource is not found, one of another kind is an error.
+    template <class T>
+    Result<std::shared_ptr<T>> get(std::uint64_t id, std::string_view owner) const {
+        auto found = find(id, owner, T::kKind);
+        if (!found) return found.error();
+        return std::static_pointer_cast<T>(std::move(*found));
+    }
+
+    // Frees one resource; an unknown or already closed id is an error.
+    Result<void> close(std::uint64_t id, std::string_view owner);
+
+    // Whether `weight` more bytes would still fit in `owner`'s budget: lets
+    // a command refuse before it allocates.
+    Result<void> check_room(std::string_view owner, std::size_t weight) const;
+
+    void remove_owner(std::string_view owner);
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string owner;
+        std::shared_ptr<Resource> resource;
+    };
+    struct Usage {
+        std::size_t count = 0;
+        std::size_t weight = 0;
+    };
+
+    Result<std::shared_ptr<Resource>> find(std::uint64_t id, std::string_view owner,
+                                           std::string_view kind) const;
+    void forget(std::map<std::uint64_t, Entry>::iterator it);
+
+    ResourceLimits limits_;
+    std::map<std::uint64_t, Entry> entries_;
+    std::map<std::string, Usage, std::less<>> usage_;
+    std::uint64_t next_id_ = 1;
+};
+
+}  // namespace veloria::host
