@@ -1,5 +1,6 @@
 // The shipped executable on a machine without the WebView2 runtime: the
 // notice appears, and after OK the process ends with the setup-hook error.
+// A runtime that fails a creation step ends the start the same way.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -104,6 +105,59 @@ TEST(WebView2Process, MissingRuntimeShowsTheNoticeThenEndsWithTheSetupError) {
     EXPECT_EQ(status, 0xC0000409u);
     EXPECT_NE(output.find("Failed to setup app: error encountered during setup hook: Could not find the webview "
                           "runtime, make sure it is installed"),
+              std::string::npos)
+        << output;
+}
+
+TEST(WebView2Process, AFailingCreationStepEndsTheStartWithTheSetupError) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "veloria-failing-runtime";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(VELORIA_EXE, folder / "veloria.exe", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(VELORIA_STANDIN_DLL, folder / "WebView2Loader.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    ::SetEnvironmentVariableW(L"VELORIA_STANDIN_FAIL", L"Environment.CreateCoreWebView2ControllerWithOptions=80070005");
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, &inherit, 1 << 16));
+    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = write_end;
+    startup.hStdOutput = write_end;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + (folder / "veloria.exe").wstring() + L"\"";
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          folder.c_str(), &startup, &process);
+    ::CloseHandle(write_end);
+    ::SetEnvironmentVariableW(L"VELORIA_STANDIN_FAIL", nullptr);
+    ASSERT_TRUE(started);
+
+    std::string output;
+    bool ended = false;
+    for (int attempt = 0; attempt < 600 && !ended; ++attempt) {
+        ended = ::WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0;
+        DWORD available = 0;
+        while (::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+            output.append(buffer, got);
+        }
+    }
+    if (!ended) ::TerminateProcess(process.hProcess, 1);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(read_end);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+
+    EXPECT_TRUE(ended) << "still running";
+    EXPECT_EQ(status, 0xC0000409u);
+    EXPECT_NE(output.find("Failed to setup app: error encountered during setup hook: failed to create webview: "
+                          "WebView2 error: 0x80070005"),
               std::string::npos)
         << output;
 }
