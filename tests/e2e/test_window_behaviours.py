@@ -73,23 +73,24 @@ class WindowBehaviours(ClientRun):
 
     def test_3_drag_areas_move_the_window(self):
         self.session.x("xdotool", "windowsize", str(self.window), "960", "600")
-        self.session.x("xdotool", "windowmove", str(self.window), "100", "60")
+        # Room to move in: openbox holds a window back at the work area's edges.
+        self.session.x("xdotool", "windowmove", str(self.window), "100", "20")
         wait_until(lambda: self.session.geometry(self.window)[2:] == (960, 600), 10, "the smaller window")
         time.sleep(0.5)
         x, y, w, _ = self.session.geometry(self.window)
 
         # The button inside the bar is not a handle: the page gets the press.
-        self.drag((x + w - 100, y + 60), (150, 60))
+        self.drag((x + w - 100, y + 60), (150, 30))
         self.server.wait_kind("button-pressed")
         time.sleep(0.5)
         self.assertEqual(self.session.geometry(self.window)[:2], (x, y))
 
-        self.drag((x + 200, y + 40), (150, 60))
+        self.drag((x + 200, y + 40), (150, 30))
         wait_until(lambda: self.session.geometry(self.window)[:2] != (x, y), 10, "the window to move")
         time.sleep(0.5)
         moved = self.session.geometry(self.window)[:2]
         self.assertLessEqual(abs(moved[0] - (x + 150)), 2, (x, y, moved))
-        self.assertLessEqual(abs(moved[1] - (y + 60)), 2, (x, y, moved))
+        self.assertLessEqual(abs(moved[1] - (y + 30)), 2, (x, y, moved))
 
     def test_4_reload_keys(self):
         self.server.wait_report(lambda r: r.get("kind") == "scenario-loaded" and r["loads"] == 1)

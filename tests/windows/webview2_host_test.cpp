@@ -383,9 +383,9 @@ TEST_F(WebView2Host, ColourSchemeFollowsTheAppThemeInTheRegistry) {
         std::optional<DWORD> apps_use_light_theme;
         unsigned scheme;
     };
-    const Case cases[] = {{0, COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK},
-                          {1, COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT},
-                          {std::nullopt, COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT}};
+    const Case cases[] = {{0, wv2::COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK},
+                          {1, wv2::COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT},
+                          {std::nullopt, wv2::COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.apps_use_light_theme ? std::to_string(*c.apps_use_light_theme) : "no value");
         if (c.apps_use_light_theme) {
@@ -469,9 +469,9 @@ TEST_F(WebView2Host, FramesPostOverTheirOwnChannelAndTheirAnswersComeBackToThem)
     ASSERT_EQ(standin_post_frame_web_message(frame, L"https://veloria.example/hra/frame.html", L"{}"), 1);
     ASSERT_EQ(standin_post_frame_web_message(nested, L"https://cdn.other.example/x.html", L"{}"), 1);
     ASSERT_EQ(sink_.held_replies.size(), 2u);
+    standin_clear_journal();
     EXPECT_EQ(standin_frame_navigated(frame), 1);
     EXPECT_EQ(standin_frame_destroyed(nested), 1);
-    standin_clear_journal();
     for (auto& reply : sink_.held_replies) reply("window.__late = 1;");
     EXPECT_TRUE(calls_named("Frame.ExecuteScript").empty());
     EXPECT_NE(position_of(journal(), "remove_FrameWebMessageReceived"), std::string::npos);

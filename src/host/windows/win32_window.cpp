@@ -128,8 +128,6 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowPlan& plan,
     }
     if (plan.fullscreen) {
         if (auto entered = self->set_fullscreen(true); !entered) return entered.error();
-    } else {
-        self->keep_frame_on_screen();
     }
     if (web_views) {
         auto web_view = web_views(AttachmentContext{window, plan, sink});
@@ -138,6 +136,8 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowPlan& plan,
         self->fit_web_view();
     }
     ::ShowWindow(window, plan.focused ? SW_SHOW : SW_SHOWNA);
+    // Placed once shown: showing may move a window that overhangs the screen.
+    if (!plan.fullscreen) self->keep_frame_on_screen();
     if (plan.focused) {
         ::SetForegroundWindow(window);
         ::SetFocus(window);
