@@ -121,6 +121,7 @@ public:
         drag_labels.emplace_back(label);
         drags.push_back(event);
     }
+    void document_committed(std::string_view label) override { committed.emplace_back(label); }
 
     std::function<void(const SchemeRequest&, SchemeResponder)> answer_scheme;
     std::function<std::string(const Channel&)> answer_channel;
@@ -128,6 +129,7 @@ public:
     std::vector<Channel> channels;
     std::vector<ScriptSink> held_replies;  // channel calls not answered yet
     std::vector<std::string> destroyed;
+    std::vector<std::string> committed;
     std::vector<std::string> drag_labels;
     std::vector<DragEvent> drags;
 };
