@@ -115,7 +115,6 @@ public:
             held_replies.push_back(std::move(reply));
     }
     bool close_requested(std::string_view) override { return true; }
-    void document_committed(std::string_view) override {}
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
     void drag_event(std::string_view label, const DragEvent& event) override {
         drag_labels.emplace_back(label);
