@@ -15,6 +15,8 @@ std::string_view shell_version();
 // does not implement it yet.
 std::optional<CommandGroup> make_standard_group(std::string_view name);
 
+CommandGroup make_path_group();
+CommandGroup make_image_group();
 CommandGroup make_app_group();
 CommandGroup make_event_group();
 CommandGroup make_window_group();
