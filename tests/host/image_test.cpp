@@ -70,6 +70,10 @@ TEST(PixbufDecoder, RefusesBombsAndBrokenData) {
               "image of 5 x 3 pixels is too large: its 60 bytes of pixels exceed the 59 bytes this page may still use");
 
     EXPECT_FALSE(decode_fixture("truncated.png"));
+    auto jpeg = bytes_of(read_fixture("pattern.jpg"));
+    jpeg.resize(jpeg.size() / 2);
+    auto cut_jpeg = gtk::decode_with_pixbuf(ImageFormat::Jpeg, jpeg, 1 << 20);
+    EXPECT_FALSE(cut_jpeg) << "a cut-off image is an error, not a grey one";
     auto garbage = bytes_of(read_fixture("pattern.png"));
     for (std::size_t i = 16; i < garbage.size(); ++i) garbage[i] ^= 0x5A;
     EXPECT_FALSE(gtk::decode_with_pixbuf(ImageFormat::Png, garbage, 1 << 20));

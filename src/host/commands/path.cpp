@@ -85,6 +85,8 @@ void resolve_command(ApplicationCore&, Invocation call, CommandReply reply) {
     reply(CommandOutput{nlohmann::json(resolve(kStyle, *paths, *cwd))});
 }
 
+}  // namespace
+
 Result<std::string> resolve_folder(const Backend& backend, std::string_view identifier,
                                    std::string_view directory, std::string_view path) {
     const FolderRecipe* recipe = find_folder(directory);
@@ -105,6 +107,8 @@ Result<std::string> resolve_folder(const Backend& backend, std::string_view iden
     const std::string joined = join(kStyle, parts);
     return resolve(kStyle, std::vector<std::string>{joined}, joined);
 }
+
+namespace {
 
 void resolve_directory_command(ApplicationCore& core, Invocation call, CommandReply reply) {
     auto object = args::object(call);
