@@ -64,6 +64,10 @@ TEST(PixbufDecoder, RefusesBombsAndBrokenData) {
     ASSERT_FALSE(bomb);
     EXPECT_EQ(bomb.error().message, "image of 65535 x 65535 pixels is too large: at most 16384 pixels a side");
 
+    auto bmp_bomb = gtk::decode_with_pixbuf(ImageFormat::Bmp, veloria::testing::bmp_bomb(), 1 << 20);
+    ASSERT_FALSE(bmp_bomb);
+    EXPECT_EQ(bmp_bomb.error().message, "image of 65535 x 65535 pixels is too large: at most 16384 pixels a side");
+
     auto over_budget = decode_fixture("pattern.png", 59);
     ASSERT_FALSE(over_budget);
     EXPECT_EQ(over_budget.error().message,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace veloria::testing {
 
@@ -47,5 +48,22 @@ inline constexpr std::array<ExpectedImage, 5> kExpectedImages = {{
      [](std::uint32_t, std::uint32_t) -> std::array<std::uint8_t, 4> { return {200, 100, 50, 255}; },
      6},
 }};
+
+// A BMP whose header declares 65535 x 65535 pixels, in 58 bytes.
+inline std::vector<std::uint8_t> bmp_bomb() {
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    const auto le32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto le16 = [&out](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    le32(58), le32(0), le32(54);
+    le32(40), le32(65535), le32(65535), le16(1), le16(24);
+    for (int i = 0; i < 6; ++i) le32(0);
+    le32(0);  // a few bytes of pixels
+    return out;
+}
 
 }  // namespace veloria::testing

@@ -59,7 +59,11 @@ TEST(WicDecoder, EachFormatGivesTheSameRgbaAsOnLinux) {
 }
 
 TEST(WicDecoder, RefusesBombsAndBrokenData) {
-    auto bomb = decode_fixture("bomb.png", std::uint64_t{512} << 20);
+    // Wine's PNG decoder decodes the whole image when it opens it, so the PNG
+    // bomb fails inside Wine before its size can be read; a BMP is opened
+    // header first there too, as every decoder is on Windows.
+    EXPECT_FALSE(decode_fixture("bomb.png", std::uint64_t{512} << 20));
+    auto bomb = decode_with_wic(ImageFormat::Bmp, veloria::testing::bmp_bomb(), std::uint64_t{512} << 20);
     ASSERT_FALSE(bomb);
     EXPECT_EQ(bomb.error().message, "image of 65535 x 65535 pixels is too large: at most 16384 pixels a side");
     auto over_budget = decode_fixture("pattern.png", 59);
