@@ -31,6 +31,8 @@ public:
     void destroy() override;
     void hide() override;
     void evaluate_script(std::string script) override;
+    void reload() override;
+    void show_builtin_page(const std::string& html, const std::string& url) override;
 
     const std::string& label() const { return label_; }
     HostSink& sink() { return sink_; }
@@ -50,6 +52,10 @@ private:
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                   gpointer self);
 
     GtkBackend& backend_;
     HostSink& sink_;
