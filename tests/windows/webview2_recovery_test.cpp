@@ -74,8 +74,7 @@ void CALLBACK play_runtime(HWND, UINT, UINT_PTR timer, DWORD) {
     standin_download_starting(L"https://veloria.example/files/scores.txt", L"C:\\scores.txt");
     standin_clear_journal();
     g_reactions.push_back(reaction(
-        "download", standin_navigation_failed(L"https://veloria.example/files/scores.txt",
-                                              wv2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)));
+        "download", standin_navigation_failed(nullptr, wv2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)));
     g_backend->quit(0);
 }
 

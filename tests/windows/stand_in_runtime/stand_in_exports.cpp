@@ -256,7 +256,7 @@ STANDIN_API int standin_close_requested(void) {
 
 STANDIN_API int standin_navigation_failed(const wchar_t* uri, int web_error_status) {
     auto webview = current_webview();
-    if (!webview || uri == nullptr || webview->start_navigation(uri)) return -1;
+    if (!webview || (uri != nullptr && webview->start_navigation(uri))) return -1;
     return webview->complete_navigation(FALSE, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(web_error_status));
 }
 
