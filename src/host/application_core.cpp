@@ -164,6 +164,7 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
         return make_error(kCreateWindowFailed);
     }
     entry->second.window = std::move(created.value());
+    recovery_.insert_or_assign(plan.label, PageRecovery(plan.url));
     return WindowHandle(plan.label);
 }
 
@@ -243,6 +244,7 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     // until the event loop comes back to us.
     if (it->second.window) retired_.push_back(std::move(it->second.window));
     windows_.erase(it);
+    if (auto recovery = recovery_.find(label); recovery != recovery_.end()) recovery_.erase(recovery);
     release_page(label);
     dropped_files_.remove_owner(label);
     backend_.post([weak = weak_from_this()] {
@@ -257,6 +259,29 @@ void ApplicationCore::document_committed(std::string_view label) {
     if (it == windows_.end()) return;
     it->second.page = next_page_++;
     release_page(label);
+}
+
+void ApplicationCore::renderer_gone(std::string_view label, std::string_view page_url) {
+    if (ending_) return;
+    auto recovery = recovery_.find(label);
+    Window* window = find_window(label);
+    if (recovery == recovery_.end() || !window) return;
+    // The page's document is gone with its renderer.
+    document_committed(label);
+    const RecoveryStep step = recovery->second.renderer_gone(page_url, PageRecovery::Clock::now());
+    if (step.kind == RecoveryStep::Kind::Reload) window->reload();
+    if (step.kind == RecoveryStep::Kind::ShowPage) window->show_builtin_page(step.html, step.url);
+}
+
+bool ApplicationCore::load_failed(std::string_view label, std::string_view url, LoadFailure failure) {
+    if (ending_) return false;
+    auto recovery = recovery_.find(label);
+    Window* window = find_window(label);
+    if (recovery == recovery_.end() || !window) return false;
+    const RecoveryStep step = recovery->second.load_failed(url, failure);
+    if (step.kind != RecoveryStep::Kind::ShowPage) return false;
+    window->show_builtin_page(step.html, step.url);
+    return true;
 }
 
 void ApplicationCore::release_page(std::string_view label) {

@@ -19,6 +19,7 @@
 #include "host/command_registry.hpp"
 #include "host/dropped_files.hpp"
 #include "host/event_system.hpp"
+#include "host/page_recovery.hpp"
 #include "host/resource_table.hpp"
 #include "host/run_event.hpp"
 #include "host/window_request.hpp"
@@ -90,6 +91,8 @@ public:
     void window_destroyed(std::string_view label) override;
     void drag_event(std::string_view label, const DragEvent& event) override;
     void document_committed(std::string_view label) override;
+    void renderer_gone(std::string_view label, std::string_view page_url) override;
+    bool load_failed(std::string_view label, std::string_view url, LoadFailure failure) override;
 
 private:
     struct WindowEntry {
@@ -120,6 +123,8 @@ private:
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
     std::unique_ptr<AsyncPool> pool_;
+    // Per window: how it gets its page back after a crash or a failed load.
+    std::map<std::string, PageRecovery, std::less<>> recovery_;
     std::uint64_t next_page_ = 1;
     bool ending_ = false;
 };

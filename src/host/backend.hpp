@@ -17,6 +17,7 @@
 
 #include "host/image_format.hpp"
 #include "host/known_folders.hpp"
+#include "host/page_recovery.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host {
@@ -123,6 +124,16 @@ public:
     // (a navigation, a reload, a restarted renderer): what the previous page
     // held in the host goes with it.
     virtual void document_committed(std::string_view label) = 0;
+
+    // The engine's renderer of the web view of `label` died (crashed, was
+    // killed, or hangs). `page_url`: what it showed, as far as the engine knows.
+    // A sink that does not recover pages ignores both reports.
+    virtual void renderer_gone(std::string_view /*label*/, std::string_view /*page_url*/) {}
+    // A top-level navigation to `url` ended without a document. True when
+    // the core put a page of its own in place of the engine's error page.
+    virtual bool load_failed(std::string_view /*label*/, std::string_view /*url*/, LoadFailure /*failure*/) {
+        return false;
+    }
 };
 
 // A backend window and its web view, owned by the core.
@@ -140,6 +151,11 @@ public:
 
     // Evaluates script in the top-level document of the web view (events).
     virtual void evaluate_script(std::string script) = 0;
+
+    // Reloads the page the web view shows (a new renderer if the old one died).
+    virtual void reload() = 0;
+    // Shows the host's own `html` in place of the page at `url`.
+    virtual void show_builtin_page(const std::string& html, const std::string& url) = 0;
 };
 
 // A platform: event loop, windows and the few process services the core needs.

@@ -1,452 +1,51 @@
-// Code point data for domain to ASCII. Only scripts and symbol blocks we
-// chose are covered; every other non-ASCII code point makes domain to ASCII
-// fail instead of guessing. Covered: Latin (Latin-1, Extended-A and -B, IPA,
-// Extended Additional), Greek, Cyrillic, Armenian, Georgian, Canadian
-// syllabics, general punctuation, number forms, arrows, mathematical
-// operators, technical symbols, box drawing, geometric shapes, other symbols
-// and dingbats, kana, CJK ideographs (with extensions and compatibility
-// forms), Hangul syllables, full-width ASCII, mathematical letters, emoji.
-//
-// kValid and kMapped are printed by tools/idna_tables_gen.cpp, which asks a
-// UTS #46 implementation (Unicode 15.0, nontransitional) and keeps to code
-// points that are NFC-stable on their own (quick check "yes", combining class
-// 0), are no marks and are not of a right-to-left bidi class, so that
-// joining, ordering and bidi rules never apply to a label built from them.
 #include "url/idna_tables.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 namespace veloria::url::detail {
 namespace {
 
-struct ValidRun {
-    char32_t first;
-    char32_t last;
-    char32_t stride;
-};
-
-// Each code point maps to itself plus `delta`; `stride` 2 covers alternating
-// upper/lower case pairs.
-struct MappedRun {
-    char32_t first;
-    char32_t last;
-    char32_t stride;
-    int delta;
-};
-
-// Kept unchanged by UTS #46 ("valid", or a deviation kept by nontransitional
-// processing, such as U+00DF and U+03C2).
-constexpr ValidRun kValid[] = {
-    {0x00A1, 0x00A7, 1},
-    {0x00A9, 0x00AB, 2},
-    {0x00AC, 0x00B0, 2},
-    {0x00B1, 0x00B1, 1},
-    {0x00B6, 0x00B7, 1},
-    {0x00BB, 0x00BB, 1},
-    {0x00BF, 0x00BF, 1},
-    {0x00D7, 0x00D7, 1},
-    {0x00DF, 0x00FF, 1},
-    {0x0101, 0x0131, 2},
-    {0x0135, 0x0137, 2},
-    {0x0138, 0x013E, 2},
-    {0x0142, 0x0148, 2},
-    {0x014B, 0x0177, 2},
-    {0x017A, 0x0180, 2},
-    {0x0183, 0x0185, 2},
-    {0x0188, 0x0188, 1},
-    {0x018C, 0x018D, 1},
-    {0x0192, 0x0192, 1},
-    {0x0195, 0x0195, 1},
-    {0x0199, 0x019B, 1},
-    {0x019E, 0x019E, 1},
-    {0x01A1, 0x01A5, 2},
-    {0x01A8, 0x01AA, 2},
-    {0x01AB, 0x01AD, 2},
-    {0x01B0, 0x01B0, 1},
-    {0x01B4, 0x01B6, 2},
-    {0x01B9, 0x01BB, 1},
-    {0x01BD, 0x01C3, 1},
-    {0x01CE, 0x01DC, 2},
-    {0x01DD, 0x01EF, 2},
-    {0x01F0, 0x01F0, 1},
-    {0x01F5, 0x01F5, 1},
-    {0x01F9, 0x0233, 2},
-    {0x0234, 0x0239, 1},
-    {0x023C, 0x023C, 1},
-    {0x023F, 0x0240, 1},
-    {0x0242, 0x0242, 1},
-    {0x0247, 0x024F, 2},
-    {0x0250, 0x02AF, 1},
-    {0x0371, 0x0377, 2},
-    {0x037B, 0x037D, 1},
-    {0x0390, 0x0390, 1},
-    {0x03AC, 0x03CE, 1},
-    {0x03D7, 0x03EF, 2},
-    {0x03F3, 0x03F3, 1},
-    {0x03F6, 0x03F8, 2},
-    {0x03FB, 0x03FC, 1},
-    {0x0430, 0x045F, 1},
-    {0x0461, 0x0481, 2},
-    {0x0482, 0x0482, 1},
-    {0x048B, 0x04BF, 2},
-    {0x04C2, 0x04CE, 2},
-    {0x04CF, 0x052F, 2},
-    {0x0559, 0x0586, 1},
-    {0x0588, 0x058A, 1},
-    {0x058D, 0x058F, 1},
-    {0x10D0, 0x10FB, 1},
-    {0x10FD, 0x10FF, 1},
-    {0x1400, 0x167F, 1},
-    {0x1E01, 0x1E95, 2},
-    {0x1E96, 0x1E99, 1},
-    {0x1E9C, 0x1E9D, 1},
-    {0x1E9F, 0x1EFF, 2},
-    {0x2010, 0x2012, 2},
-    {0x2013, 0x2016, 1},
-    {0x2018, 0x2023, 1},
-    {0x2027, 0x2027, 1},
-    {0x2030, 0x2032, 1},
-    {0x2035, 0x2035, 1},
-    {0x2038, 0x203B, 1},
-    {0x203D, 0x203F, 2},
-    {0x2040, 0x2046, 1},
-    {0x204A, 0x2056, 1},
-    {0x2058, 0x205E, 1},
-    {0x2180, 0x2182, 1},
-    {0x2184, 0x2188, 1},
-    {0x218A, 0x218B, 1},
-    {0x2190, 0x222B, 1},
-    {0x222E, 0x222E, 1},
-    {0x2231, 0x2328, 1},
-    {0x232B, 0x23FF, 1},
-    {0x2500, 0x257F, 1},
-    {0x25A0, 0x27BF, 1},
-    {0x2B00, 0x2B73, 1},
-    {0x2B76, 0x2B95, 1},
-    {0x2B97, 0x2BFF, 1},
-    {0x3041, 0x3096, 1},
-    {0x309D, 0x309E, 1},
-    {0x30A0, 0x30FE, 1},
-    {0x3400, 0x4DBF, 1},
-    {0x4E00, 0x9FFF, 1},
-    {0xAC00, 0xD7A3, 1},
-    {0xFA0E, 0xFA0F, 1},
-    {0xFA11, 0xFA13, 2},
-    {0xFA14, 0xFA14, 1},
-    {0xFA1F, 0xFA23, 2},
-    {0xFA24, 0xFA24, 1},
-    {0xFA27, 0xFA29, 1},
-    {0x1F300, 0x1F64F, 1},
-    {0x1F680, 0x1F6D7, 1},
-    {0x1F6DC, 0x1F6EC, 1},
-    {0x1F6F0, 0x1F6FC, 1},
-    {0x1F900, 0x1F9FF, 1},
-    {0x1FA70, 0x1FA7C, 1},
-    {0x1FA80, 0x1FA88, 1},
-    {0x1FA90, 0x1FABD, 1},
-    {0x1FABF, 0x1FAC5, 1},
-    {0x1FACE, 0x1FADB, 1},
-    {0x1FAE0, 0x1FAE8, 1},
-    {0x1FAF0, 0x1FAF8, 1},
-    {0x20000, 0x2A6DF, 1},
-    {0x2A700, 0x2B739, 1},
-    {0x2B740, 0x2B81D, 1},
-    {0x2B820, 0x2CEA1, 1},
-    {0x2CEB0, 0x2EBE0, 1},
-    {0x30000, 0x3134A, 1},
-    {0x31350, 0x323AF, 1},
-};
-
-// Mapped by UTS #46 to one valid code point or one ASCII code point
-// (upper-case letters, full-width ASCII, mathematical letters, compatibility
-// ideographs, ideographic and full-width stops). U+04C0, U+1E9E, U+2183 and
-// U+2F868 follow the newer UTS #46 data, which maps rather than disallows them.
-constexpr MappedRun kMapped[] = {
-    {0x00AA, 0x00AA, 1, -73},
-    {0x00B2, 0x00B3, 1, -128},
-    {0x00B5, 0x00B5, 1, 775},
-    {0x00B9, 0x00B9, 1, -136},
-    {0x00BA, 0x00BA, 1, -75},
-    {0x00C0, 0x00D6, 1, 32},
-    {0x00D8, 0x00DE, 1, 32},
-    {0x0100, 0x012E, 2, 1},
-    {0x0134, 0x0136, 2, 1},
-    {0x0139, 0x013D, 2, 1},
-    {0x0141, 0x0147, 2, 1},
-    {0x014A, 0x0176, 2, 1},
-    {0x0178, 0x0178, 1, -121},
-    {0x0179, 0x017D, 2, 1},
-    {0x017F, 0x017F, 1, -268},
-    {0x0181, 0x0181, 1, 210},
-    {0x0182, 0x0184, 2, 1},
-    {0x0186, 0x0186, 1, 206},
-    {0x0187, 0x0187, 1, 1},
-    {0x0189, 0x018A, 1, 205},
-    {0x018B, 0x018B, 1, 1},
-    {0x018E, 0x018E, 1, 79},
-    {0x018F, 0x018F, 1, 202},
-    {0x0190, 0x0190, 1, 203},
-    {0x0191, 0x0191, 1, 1},
-    {0x0193, 0x0193, 1, 205},
-    {0x0194, 0x0194, 1, 207},
-    {0x0196, 0x0196, 1, 211},
-    {0x0197, 0x0197, 1, 209},
-    {0x0198, 0x0198, 1, 1},
-    {0x019C, 0x019C, 1, 211},
-    {0x019D, 0x019D, 1, 213},
-    {0x019F, 0x019F, 1, 214},
-    {0x01A0, 0x01A4, 2, 1},
-    {0x01A6, 0x01A6, 1, 218},
-    {0x01A7, 0x01A7, 1, 1},
-    {0x01A9, 0x01A9, 1, 218},
-    {0x01AC, 0x01AC, 1, 1},
-    {0x01AE, 0x01AE, 1, 218},
-    {0x01AF, 0x01AF, 1, 1},
-    {0x01B1, 0x01B2, 1, 217},
-    {0x01B3, 0x01B5, 2, 1},
-    {0x01B7, 0x01B7, 1, 219},
-    {0x01B8, 0x01B8, 1, 1},
-    {0x01BC, 0x01BC, 1, 1},
-    {0x01CD, 0x01DB, 2, 1},
-    {0x01DE, 0x01EE, 2, 1},
-    {0x01F4, 0x01F4, 1, 1},
-    {0x01F6, 0x01F6, 1, -97},
-    {0x01F7, 0x01F7, 1, -56},
-    {0x01F8, 0x021E, 2, 1},
-    {0x0220, 0x0220, 1, -130},
-    {0x0222, 0x0232, 2, 1},
-    {0x023B, 0x023B, 1, 1},
-    {0x023D, 0x023D, 1, -163},
-    {0x0241, 0x0241, 1, 1},
-    {0x0243, 0x0243, 1, -195},
-    {0x0244, 0x0244, 1, 69},
-    {0x0245, 0x0245, 1, 71},
-    {0x0246, 0x024E, 2, 1},
-    {0x0370, 0x0372, 2, 1},
-    {0x0376, 0x0376, 1, 1},
-    {0x037F, 0x037F, 1, 116},
-    {0x0386, 0x0386, 1, 38},
-    {0x0388, 0x038A, 1, 37},
-    {0x038C, 0x038C, 1, 64},
-    {0x038E, 0x038F, 1, 63},
-    {0x0391, 0x03A1, 1, 32},
-    {0x03A3, 0x03AB, 1, 32},
-    {0x03CF, 0x03CF, 1, 8},
-    {0x03D0, 0x03D0, 1, -30},
-    {0x03D1, 0x03D1, 1, -25},
-    {0x03D2, 0x03D2, 1, -13},
-    {0x03D3, 0x03D3, 1, -6},
-    {0x03D4, 0x03D4, 1, -9},
-    {0x03D5, 0x03D5, 1, -15},
-    {0x03D6, 0x03D6, 1, -22},
-    {0x03D8, 0x03EE, 2, 1},
-    {0x03F0, 0x03F0, 1, -54},
-    {0x03F1, 0x03F1, 1, -48},
-    {0x03F2, 0x03F2, 1, -47},
-    {0x03F4, 0x03F4, 1, -60},
-    {0x03F5, 0x03F5, 1, -64},
-    {0x03F7, 0x03F7, 1, 1},
-    {0x03F9, 0x03F9, 1, -54},
-    {0x03FA, 0x03FA, 1, 1},
-    {0x03FD, 0x03FF, 1, -130},
-    {0x0400, 0x040F, 1, 80},
-    {0x0410, 0x042F, 1, 32},
-    {0x0460, 0x0480, 2, 1},
-    {0x048A, 0x04BE, 2, 1},
-    {0x04C0, 0x04C0, 1, 15},
-    {0x04C1, 0x04CD, 2, 1},
-    {0x04D0, 0x052E, 2, 1},
-    {0x0531, 0x0556, 1, 48},
-    {0x10FC, 0x10FC, 1, -32},
-    {0x1E00, 0x1E94, 2, 1},
-    {0x1E9B, 0x1E9B, 1, -58},
-    {0x1E9E, 0x1E9E, 1, -7615},
-    {0x1EA0, 0x1EFE, 2, 1},
-    {0x2011, 0x2011, 1, -1},
-    {0x2160, 0x2160, 1, -8439},
-    {0x2164, 0x2164, 1, -8430},
-    {0x2169, 0x2169, 1, -8433},
-    {0x216C, 0x216C, 1, -8448},
-    {0x216D, 0x216E, 1, -8458},
-    {0x216F, 0x216F, 1, -8450},
-    {0x2170, 0x2170, 1, -8455},
-    {0x2174, 0x2174, 1, -8446},
-    {0x2179, 0x2179, 1, -8449},
-    {0x217C, 0x217C, 1, -8464},
-    {0x217D, 0x217E, 1, -8474},
-    {0x217F, 0x217F, 1, -8466},
-    {0x2183, 0x2183, 1, 1},
-    {0x3002, 0x3002, 1, -12244},
-    {0xFF01, 0xFF20, 1, -65248},
-    {0xFF21, 0xFF3A, 1, -65216},
-    {0xFF3B, 0xFF5E, 1, -65248},
-    {0xFF61, 0xFF61, 1, -65331},
-    {0x1D400, 0x1D419, 1, -119711},
-    {0x1D41A, 0x1D433, 1, -119737},
-    {0x1D434, 0x1D44D, 1, -119763},
-    {0x1D44E, 0x1D454, 1, -119789},
-    {0x1D456, 0x1D467, 1, -119789},
-    {0x1D468, 0x1D481, 1, -119815},
-    {0x1D482, 0x1D49B, 1, -119841},
-    {0x1D49C, 0x1D49E, 2, -119867},
-    {0x1D49F, 0x1D49F, 1, -119867},
-    {0x1D4A2, 0x1D4A2, 1, -119867},
-    {0x1D4A5, 0x1D4A6, 1, -119867},
-    {0x1D4A9, 0x1D4AC, 1, -119867},
-    {0x1D4AE, 0x1D4B5, 1, -119867},
-    {0x1D4B6, 0x1D4B9, 1, -119893},
-    {0x1D4BB, 0x1D4BD, 2, -119893},
-    {0x1D4BE, 0x1D4C3, 1, -119893},
-    {0x1D4C5, 0x1D4CF, 1, -119893},
-    {0x1D4D0, 0x1D4E9, 1, -119919},
-    {0x1D4EA, 0x1D503, 1, -119945},
-    {0x1D504, 0x1D505, 1, -119971},
-    {0x1D507, 0x1D50A, 1, -119971},
-    {0x1D50D, 0x1D514, 1, -119971},
-    {0x1D516, 0x1D51C, 1, -119971},
-    {0x1D51E, 0x1D537, 1, -119997},
-    {0x1D538, 0x1D539, 1, -120023},
-    {0x1D53B, 0x1D53E, 1, -120023},
-    {0x1D540, 0x1D544, 1, -120023},
-    {0x1D546, 0x1D546, 1, -120023},
-    {0x1D54A, 0x1D550, 1, -120023},
-    {0x1D552, 0x1D56B, 1, -120049},
-    {0x1D56C, 0x1D585, 1, -120075},
-    {0x1D586, 0x1D59F, 1, -120101},
-    {0x1D5A0, 0x1D5B9, 1, -120127},
-    {0x1D5BA, 0x1D5D3, 1, -120153},
-    {0x1D5D4, 0x1D5ED, 1, -120179},
-    {0x1D5EE, 0x1D607, 1, -120205},
-    {0x1D608, 0x1D621, 1, -120231},
-    {0x1D622, 0x1D63B, 1, -120257},
-    {0x1D63C, 0x1D655, 1, -120283},
-    {0x1D656, 0x1D66F, 1, -120309},
-    {0x1D670, 0x1D689, 1, -120335},
-    {0x1D68A, 0x1D6A3, 1, -120361},
-    {0x1D6A4, 0x1D6A4, 1, -120179},
-    {0x1D6A5, 0x1D6A5, 1, -119918},
-    {0x1D6A8, 0x1D6B8, 1, -119543},
-    {0x1D6B9, 0x1D6B9, 1, -119553},
-    {0x1D6BA, 0x1D6C0, 1, -119543},
-    {0x1D6C1, 0x1D6C1, 1, -111802},
-    {0x1D6C2, 0x1D6D2, 1, -119569},
-    {0x1D6D3, 0x1D6D3, 1, -119568},
-    {0x1D6D4, 0x1D6DA, 1, -119569},
-    {0x1D6DB, 0x1D6DB, 1, -111833},
-    {0x1D6DC, 0x1D6DC, 1, -119591},
-    {0x1D6DD, 0x1D6DD, 1, -119589},
-    {0x1D6DE, 0x1D6DE, 1, -119588},
-    {0x1D6DF, 0x1D6DF, 1, -119577},
-    {0x1D6E0, 0x1D6E0, 1, -119583},
-    {0x1D6E1, 0x1D6E1, 1, -119585},
-    {0x1D6E2, 0x1D6F2, 1, -119601},
-    {0x1D6F3, 0x1D6F3, 1, -119611},
-    {0x1D6F4, 0x1D6FA, 1, -119601},
-    {0x1D6FB, 0x1D6FB, 1, -111860},
-    {0x1D6FC, 0x1D70C, 1, -119627},
-    {0x1D70D, 0x1D70D, 1, -119626},
-    {0x1D70E, 0x1D714, 1, -119627},
-    {0x1D715, 0x1D715, 1, -111891},
-    {0x1D716, 0x1D716, 1, -119649},
-    {0x1D717, 0x1D717, 1, -119647},
-    {0x1D718, 0x1D718, 1, -119646},
-    {0x1D719, 0x1D719, 1, -119635},
-    {0x1D71A, 0x1D71A, 1, -119641},
-    {0x1D71B, 0x1D71B, 1, -119643},
-    {0x1D71C, 0x1D72C, 1, -119659},
-    {0x1D72D, 0x1D72D, 1, -119669},
-    {0x1D72E, 0x1D734, 1, -119659},
-    {0x1D735, 0x1D735, 1, -111918},
-    {0x1D736, 0x1D746, 1, -119685},
-    {0x1D747, 0x1D747, 1, -119684},
-    {0x1D748, 0x1D74E, 1, -119685},
-    {0x1D74F, 0x1D74F, 1, -111949},
-    {0x1D750, 0x1D750, 1, -119707},
-    {0x1D751, 0x1D751, 1, -119705},
-    {0x1D752, 0x1D752, 1, -119704},
-    {0x1D753, 0x1D753, 1, -119693},
-    {0x1D754, 0x1D754, 1, -119699},
-    {0x1D755, 0x1D755, 1, -119701},
-    {0x1D756, 0x1D766, 1, -119717},
-    {0x1D767, 0x1D767, 1, -119727},
-    {0x1D768, 0x1D76E, 1, -119717},
-    {0x1D76F, 0x1D76F, 1, -111976},
-    {0x1D770, 0x1D780, 1, -119743},
-    {0x1D781, 0x1D781, 1, -119742},
-    {0x1D782, 0x1D788, 1, -119743},
-    {0x1D789, 0x1D789, 1, -112007},
-    {0x1D78A, 0x1D78A, 1, -119765},
-    {0x1D78B, 0x1D78B, 1, -119763},
-    {0x1D78C, 0x1D78C, 1, -119762},
-    {0x1D78D, 0x1D78D, 1, -119751},
-    {0x1D78E, 0x1D78E, 1, -119757},
-    {0x1D78F, 0x1D78F, 1, -119759},
-    {0x1D790, 0x1D7A0, 1, -119775},
-    {0x1D7A1, 0x1D7A1, 1, -119785},
-    {0x1D7A2, 0x1D7A8, 1, -119775},
-    {0x1D7A9, 0x1D7A9, 1, -112034},
-    {0x1D7AA, 0x1D7BA, 1, -119801},
-    {0x1D7BB, 0x1D7BB, 1, -119800},
-    {0x1D7BC, 0x1D7C2, 1, -119801},
-    {0x1D7C3, 0x1D7C3, 1, -112065},
-    {0x1D7C4, 0x1D7C4, 1, -119823},
-    {0x1D7C5, 0x1D7C5, 1, -119821},
-    {0x1D7C6, 0x1D7C6, 1, -119820},
-    {0x1D7C7, 0x1D7C7, 1, -119809},
-    {0x1D7C8, 0x1D7C8, 1, -119815},
-    {0x1D7C9, 0x1D7C9, 1, -119817},
-    {0x1D7CA, 0x1D7CA, 1, -119789},
-    {0x1D7CB, 0x1D7CB, 1, -119790},
-    {0x1D7CE, 0x1D7D7, 1, -120734},
-    {0x1D7D8, 0x1D7E1, 1, -120744},
-    {0x1D7E2, 0x1D7EB, 1, -120754},
-    {0x1D7EC, 0x1D7F5, 1, -120764},
-    {0x1D7F6, 0x1D7FF, 1, -120774},
-    {0x2F868, 0x2F868, 1, -180588},
-};
-
-// Removed by UTS #46 mapping (soft hyphen, variation selectors, invisible
-// format characters).
-constexpr ValidRun kIgnored[] = {
-    {0x00AD, 0x00AD, 1}, {0x034F, 0x034F, 1}, {0x180B, 0x180F, 1}, {0x200B, 0x200B, 1},
-    {0x2060, 0x2060, 1}, {0x2064, 0x2064, 1}, {0x206A, 0x206F, 1}, {0xFE00, 0xFE0F, 1},
-    {0xFEFF, 0xFEFF, 1}, {0x1BCA0, 0x1BCA3, 1}, {0xE0100, 0xE01EF, 1},
-};
-
-// Lookups binary-search on `first`, so runs must be sorted and disjoint.
-template <class Run, std::size_t N>
-constexpr bool sorted_and_disjoint(const Run (&runs)[N]) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (runs[i].last < runs[i].first || runs[i].stride == 0) return false;
-        if (i > 0 && runs[i].first <= runs[i - 1].last) return false;
-    }
-    return true;
-}
-static_assert(sorted_and_disjoint(kValid));
-static_assert(sorted_and_disjoint(kMapped));
-static_assert(sorted_and_disjoint(kIgnored));
-
-template <class Run, std::size_t N>
-const Run* find_run(const Run (&runs)[N], char32_t c) {
-    auto it = std::upper_bound(std::begin(runs), std::end(runs), c,
-                               [](char32_t v, const Run& r) { return v < r.first; });
-    if (it == std::begin(runs)) return nullptr;
-    const Run& run = *std::prev(it);
-    if (c > run.last || (c - run.first) % run.stride != 0) return nullptr;
-    return &run;
-}
+// Hangul syllables compose and decompose by arithmetic, not by table.
+constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
+constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28;
+constexpr char32_t kSCount = kLCount * kVCount * kTCount;
 
 }  // namespace
 
-CodePointStatus lookup_code_point(char32_t c, char32_t& mapped_to) {
-    if (find_run(kValid, c)) return CodePointStatus::Valid;
-    if (find_run(kIgnored, c)) return CodePointStatus::Ignored;
-    if (const MappedRun* run = find_run(kMapped, c)) {
-        mapped_to = static_cast<char32_t>(static_cast<int>(c) + run->delta);
-        return CodePointStatus::Mapped;
+CodePointData code_point_data(char32_t c) {
+    using generated::kIdnaRanges;
+    const IdnaRange* end = kIdnaRanges + generated::kIdnaRangeCount;
+    const IdnaRange* range =
+        std::upper_bound(kIdnaRanges, end, c, [](char32_t v, const IdnaRange& r) { return v < r.first; });
+    if (range == kIdnaRanges) return {IdnaStatus::Disallowed};
+    --range;
+    CodePointData data;
+    data.status = static_cast<IdnaStatus>(range->status);
+    data.combining_class = range->combining_class;
+    data.bidi = static_cast<BidiClass>(range->bidi);
+    data.joining = static_cast<JoiningType>(range->joining);
+    data.mark = range->mark != 0;
+    if (range->decomposition_length != 0) {
+        data.decomposition = {generated::kIdnaDecompositions + range->decomposition_offset,
+                              range->decomposition_length};
     }
-    return CodePointStatus::Unsupported;
+    return data;
+}
+
+char32_t compose_pair(char32_t first, char32_t second) {
+    if (first >= kLBase && first < kLBase + kLCount && second >= kVBase && second < kVBase + kVCount)
+        return kSBase + ((first - kLBase) * kVCount + (second - kVBase)) * kTCount;
+    if (first >= kSBase && first < kSBase + kSCount && (first - kSBase) % kTCount == 0 && second > kTBase &&
+        second < kTBase + kTCount)
+        return first + (second - kTBase);
+    const Composition* begin = generated::kCompositions;
+    const Composition* end = begin + generated::kCompositionCount;
+    const Composition* found = std::lower_bound(begin, end, std::pair{first, second},
+                                                [](const Composition& c, const std::pair<char32_t, char32_t>& key) {
+                                                    return c.first < key.first ||
+                                                           (c.first == key.first && c.second < key.second);
+                                                });
+    return found != end && found->first == first && found->second == second ? found->composite : 0;
 }
 
 }  // namespace veloria::url::detail

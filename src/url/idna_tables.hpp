@@ -1,15 +1,58 @@
-// What domain to ASCII may do with one non-ASCII code point.
+// Unicode data for domain to ASCII, generated at build time from ICU's UTS #46
+// data (tools/idna_tables_gen.cpp): per code point its UTS #46 status, its
+// mapped and canonically decomposed form, and the properties the validity
+// rules need; and the canonical composition pairs.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace veloria::url::detail {
 
-enum class CodePointStatus {
-    Valid,        // kept as is
-    Mapped,       // replaced by `mapped_to`
-    Ignored,      // removed
-    Unsupported,  // disallowed, or needs mapping data we do not carry
+// The generator writes these numbers; keep both in step.
+enum class IdnaStatus : std::uint8_t { Valid, Mapped, Ignored, Disallowed, Deviation };
+enum class BidiClass : std::uint8_t { L, R, AL, AN, EN, ES, CS, ET, ON, BN, NSM, Other };
+enum class JoiningType : std::uint8_t { U, C, D, L, R, T };
+
+struct IdnaRange {
+    char32_t first;  // the range ends where the next one begins
+    std::uint32_t decomposition_offset;
+    std::uint8_t decomposition_length;
+    std::uint8_t status;
+    std::uint8_t combining_class;
+    std::uint8_t bidi;
+    std::uint8_t joining;
+    std::uint8_t mark;
 };
 
-CodePointStatus lookup_code_point(char32_t c, char32_t& mapped_to);
+struct Composition {
+    char32_t first;
+    char32_t second;
+    char32_t composite;
+};
+
+struct CodePointData {
+    IdnaStatus status = IdnaStatus::Valid;
+    std::uint8_t combining_class = 0;
+    BidiClass bidi = BidiClass::Other;
+    JoiningType joining = JoiningType::U;
+    bool mark = false;
+    // The mapped form in canonical decomposition; empty when that is the
+    // code point itself.
+    std::u32string_view decomposition;
+};
+
+CodePointData code_point_data(char32_t c);
+// The canonical composite of the pair, or 0 (Hangul included).
+char32_t compose_pair(char32_t first, char32_t second);
+
+namespace generated {
+extern const IdnaRange kIdnaRanges[];
+extern const std::size_t kIdnaRangeCount;
+extern const char32_t kIdnaDecompositions[];
+extern const Composition kCompositions[];
+extern const std::size_t kCompositionCount;
+}  // namespace generated
 
 }  // namespace veloria::url::detail

@@ -9,6 +9,7 @@
 
 #include "host/gtk/file_drop.hpp"
 #include "host/gtk/gtk_backend.hpp"
+#include "host/gtk/page_requests.hpp"
 #include "host/gtk/web_environment.hpp"
 
 namespace veloria::host::gtk {
@@ -78,6 +79,31 @@ TEST(GtkBackend, OriginsKeyAndChannel) {
     EXPECT_NE(channel.find("Object.freeze"), std::string::npos);
     // No message ever leaves the page through it.
     EXPECT_EQ(channel.find("messageHandlers"), std::string::npos);
+}
+
+TEST(LoadErrors, TheEnginesErrorsAsTheCoreSeesThem) {
+    struct Case {
+        GQuark domain;
+        int code;
+        LoadFailure expected;
+    };
+    const Case cases[] = {
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, LoadFailure::Unreachable},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, LoadFailure::Unreachable},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, LoadFailure::Unreachable},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, LoadFailure::Unreachable},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, LoadFailure::Insecure},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, LoadFailure::Cancelled},
+        {G_IO_ERROR, G_IO_ERROR_CANCELLED, LoadFailure::Cancelled},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, LoadFailure::Cancelled},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, LoadFailure::Other},
+    };
+    for (const Case& c : cases) {
+        GError* error = g_error_new_literal(c.domain, c.code, "test");
+        EXPECT_EQ(classify_load_error(error), c.expected) << g_quark_to_string(c.domain) << " " << c.code;
+        g_error_free(error);
+    }
+    EXPECT_EQ(classify_load_error(nullptr), LoadFailure::Other);
 }
 
 }  // namespace

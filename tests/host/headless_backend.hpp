@@ -30,7 +30,17 @@ public:
     void destroy() override;
     void hide() override;
     void evaluate_script(std::string script) override;
+    void reload() override { ++reloads_; }
+    void show_builtin_page(const std::string& html, const std::string& url) override {
+        builtin_pages_.push_back({html, url});
+    }
 
+    struct BuiltinPage {
+        std::string html;
+        std::string url;
+    };
+    int reloads() const { return reloads_; }
+    const std::vector<BuiltinPage>& builtin_pages() const { return builtin_pages_; }
     const WindowPlan& plan() const { return plan_; }
     bool decorations() const { return decorations_; }
     int centre_count() const { return centre_count_; }
@@ -47,6 +57,8 @@ private:
     bool hidden_ = false;
     bool destroyed_ = false;
     std::vector<std::string> evaluated_;
+    int reloads_ = 0;
+    std::vector<BuiltinPage> builtin_pages_;
 };
 
 class HeadlessBackend final : public Backend {

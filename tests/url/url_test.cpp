@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"http://exa%00mple/", nullptr, "forbidden"},
                     FailureCase{"http://1.2.3.256/", nullptr, "IPv4"},
                     FailureCase{"http://0x100000000/", nullptr, "IPv4"},
-                    FailureCase{"http://\xE2\x84\xA6.example/", nullptr, "Unicode mapping"},  // U+2126
+                    FailureCase{"http://a\xE2\x80\x8D" "b.example/", nullptr, "joiner"},  // ZWJ
                     FailureCase{"sc://a b/", nullptr, "opaque host"}));
 
 struct AsciiCase {
@@ -81,17 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
                     AsciiCase{"\xEF\xBD\x85x.com", false, "ex.com"},                         // full-width e
                     AsciiCase{"a\xC2\xAD" "b.com", false, "ab.com"},                         // soft hyphen
                     AsciiCase{"\xE4\xBE\x8B.test", false, "xn--fsq.test"},                   // 例
-                    AsciiCase{"xn--bcher-kva.\xC3\xBC", false, "xn--bcher-kva.xn--tda"}));
+                    AsciiCase{"xn--bcher-kva.\xC3\xBC", false, "xn--bcher-kva.xn--tda"},
+                    AsciiCase{"a\xCC\x88.com", false, "xn--4ca.com"},        // a + U+0308 composes
+                    AsciiCase{"\xEF\xAC\x81.com", false, "fi.com"},          // U+FB01 ligature
+                    AsciiCase{"\xE2\x84\xA6.com", false, "xn--bya.com"},     // ohm sign to omega
+                    AsciiCase{"\xD7\x90.com", false, "xn--4db.com"},          // right-to-left label
+                    AsciiCase{"\xE1\xBA\x9E.de", false, "xn--zca.de"},       // capital sharp s
+                    AsciiCase{"look\xE1\xA0\x8Eout.net", false, "lookout.net"}));  // ignored U+180E
 
-// Input that would need mapping, normalization or context rules we do not
-// carry must fail instead of producing another host.
+// Input that breaks the mapping, normalization, joiner or bidi rules must
+// fail instead of producing another host.
 INSTANTIATE_TEST_SUITE_P(
     Refused, DomainToAscii,
-    testing::Values(AsciiCase{"a\xCC\x88.com", false, nullptr},          // a + U+0308, NFC would compose
-                    AsciiCase{"\xC7\x85.com", false, nullptr},           // U+01C5 maps to two code points
-                    AsciiCase{"\xEF\xAC\x81.com", false, nullptr},       // U+FB01 ligature
-                    AsciiCase{"\xE2\x84\xA6.com", false, nullptr},       // U+2126 ohm sign
-                    AsciiCase{"\xD7\x90.com", false, nullptr},           // Hebrew: bidi rules
+    testing::Values(AsciiCase{"\xCC\x88" "a.com", false, nullptr},      // begins with a combining mark
+                    AsciiCase{"0\xC3\xA0.\xD7\x90", false, nullptr},     // bidi: a label begins with a digit
+                    AsciiCase{"\xD7\x90" "1\xD9\xA1.com", false, nullptr},  // bidi: European and Arabic digits
                     AsciiCase{"a\xE2\x80\x8D" "b.com", false, nullptr},  // ZWJ: joiner rules
                     AsciiCase{"\xE1\x82\xA0.com", false, nullptr},       // U+10A0 Georgian capital
                     AsciiCase{"\xEF\xBF\xBD.com", false, nullptr},       // U+FFFD

@@ -33,6 +33,7 @@ public:
         return allow_close;
     }
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
+    void document_committed(std::string_view) override {}
     void drag_event(std::string_view, const DragEvent&) override {}
     void document_committed(std::string_view) override {}
 

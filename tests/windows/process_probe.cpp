@@ -32,6 +32,7 @@ public:
                          ScriptSink) override {}
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view) override { backend_.quit(0); }
+    void document_committed(std::string_view) override {}
     void drag_event(std::string_view, const DragEvent&) override {}
     void document_committed(std::string_view) override {}
 

@@ -116,6 +116,7 @@ public:
     }
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
+    void document_committed(std::string_view) override {}
     void drag_event(std::string_view label, const DragEvent& event) override {
         drag_labels.emplace_back(label);
         drags.push_back(event);

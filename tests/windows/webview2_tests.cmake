@@ -61,3 +61,12 @@ if(TARGET veloria_startup)
   target_include_directories(webview2_core_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
   add_dependencies(webview2_core_test veloria_standin_runtime)
 endif()
+
+# Renderer crashes and unreachable hosts, raised by the stand-in runtime.
+if(TARGET veloria_startup)
+  veloria_add_gtest(webview2_recovery_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_recovery_test.cpp
+                    LIBS veloria_startup veloria_webview2 veloria_standin_runtime)
+  target_include_directories(webview2_recovery_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
+  target_include_directories(webview2_recovery_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
+  add_dependencies(webview2_recovery_test veloria_standin_runtime)
+endif()

@@ -162,6 +162,10 @@ void GtkGameWindow::connect_view_signals() {
                                g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this));
     view_signals_.emplace_back(
         view_, g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this));
+    view_signals_.emplace_back(
+        view_, g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this));
+    view_signals_.emplace_back(
+        view_, g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this));
     file_drop_ = std::make_unique<FileDrop>(GTK_WIDGET(view_), [this](const DragEvent& event) {
         sink_.drag_event(label_, event);
     });
@@ -278,6 +282,20 @@ void GtkGameWindow::evaluate_script(std::string script) {
     }
 }
 
+void GtkGameWindow::reload() {
+    if (view_) {
+        webkit_web_view_reload(view_);
+    }
+}
+
+void GtkGameWindow::show_builtin_page(const std::string& html, const std::string& url) {
+    if (view_) {
+        // Stands in for `url` in the history, so going back or reloading
+        // tries the page again instead of showing ours.
+        webkit_web_view_load_alternate_html(view_, html.c_str(), url.c_str(), nullptr);
+    }
+}
+
 void GtkGameWindow::remove_web_view() {
     if (!view_) {
         return;
@@ -339,6 +357,27 @@ void GtkGameWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* self = static_cast<GtkGameWindow*>(data);
     guarded("load committed", [&] { self->sink_.document_committed(self->label_); });
+}
+
+void GtkGameWindow::on_web_process_terminated(WebKitWebView* view,
+                                              WebKitWebProcessTerminationReason reason, gpointer data) {
+    // Ours to end only when we asked for it; we never do.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* self = static_cast<GtkGameWindow*>(data);
+    guarded("web process ended", [&] {
+        const gchar* uri = webkit_web_view_get_uri(view);
+        self->sink_.renderer_gone(self->label_, uri ? uri : "");
+    });
+}
+
+gboolean GtkGameWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                       gpointer data) {
+    auto* self = static_cast<GtkGameWindow*>(data);
+    return guarded("load failed", [&]() -> gboolean {
+        const LoadFailure failure = classify_load_error(error);
+        // TRUE: our page replaces the engine's own error page.
+        return self->sink_.load_failed(self->label_, uri ? uri : "", failure) ? TRUE : FALSE;
+    });
 }
 
 }  // namespace veloria::host::gtk

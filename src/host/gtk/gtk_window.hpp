@@ -31,6 +31,8 @@ public:
     void destroy() override;
     void hide() override;
     void evaluate_script(std::string script) override;
+    void reload() override;
+    void show_builtin_page(const std::string& html, const std::string& url) override;
 
     const std::string& label() const { return label_; }
     HostSink& sink() { return sink_; }
@@ -60,6 +62,10 @@ private:
     gint64 fit_frame_until_ = 0;
     long min_width_ = 0;
     long min_height_ = 0;
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                   gpointer self);
 
     GtkBackend& backend_;
     HostSink& sink_;

@@ -73,6 +73,24 @@ std::vector<SignalConnection> connect_page_requests(WebKitWebView* view) {
     return connections;
 }
 
+LoadFailure classify_load_error(const GError* error) {
+    if (error == nullptr) return LoadFailure::Other;
+    // A navigation that became a download, was replaced or was stopped.
+    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return LoadFailure::Cancelled;
+    }
+    if (error->domain == G_TLS_ERROR) return LoadFailure::Insecure;
+    if (error->domain == WEBKIT_PLUGIN_ERROR ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)) {
+        return LoadFailure::Other;
+    }
+    // Resolver, socket and transport errors: the host could not be reached.
+    return LoadFailure::Unreachable;
+}
+
 void accept_download(WebKitDownload* download) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), nullptr);
 }

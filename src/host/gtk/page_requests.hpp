@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/page_recovery.hpp"
 
 namespace veloria::host::gtk {
 
@@ -14,6 +15,9 @@ void apply_page_settings(WebKitWebView* view);
 
 // New windows refused, every navigation allowed, zoom held at 100 %.
 std::vector<SignalConnection> connect_page_requests(WebKitWebView* view);
+
+// What kind of failure ended a top-level load, for the core to decide on.
+LoadFailure classify_load_error(const GError* error);
 
 // Downloads of our web views go to the user's download folder, silently.
 void accept_download(WebKitDownload* download);

@@ -79,6 +79,33 @@ constexpr GUID parse_iid(const char (&s)[37]) {
     V(COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS, 0)     \
     V(COREWEBVIEW2_BOUNDS_MODE_USE_RASTERIZATION_SCALE, 1)
 
+#define VELORIA_WV2_ENUM_COREWEBVIEW2_PROCESS_FAILED_KIND(V)        \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, 0)      \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, 1)       \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, 2) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, 3) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, 6)
+#define VELORIA_WV2_ENUM_COREWEBVIEW2_WEB_ERROR_STATUS(V)                       \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0)                                \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT, 1)   \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, 2)                    \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS, 3)     \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, 4)                    \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, 5)                 \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, 6)                     \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, 7)                                \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE, 8)     \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 9)                     \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, 10)                      \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 11)                          \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, 12)                        \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, 13)                \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 14)                    \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED, 15)                       \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR, 16)                      \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 17) \
+    V(COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED, 18)
+
 #define VELORIA_WV2_ENUMS(X)                           \
     X(COREWEBVIEW2_WEB_RESOURCE_CONTEXT)                \
     X(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS)   \
@@ -87,7 +114,9 @@ constexpr GUID parse_iid(const char (&s)[37]) {
     X(COREWEBVIEW2_RELEASE_CHANNELS)                    \
     X(COREWEBVIEW2_SCROLLBAR_STYLE)                     \
     X(COREWEBVIEW2_MOVE_FOCUS_REASON)                   \
-    X(COREWEBVIEW2_BOUNDS_MODE)
+    X(COREWEBVIEW2_BOUNDS_MODE)                         \
+    X(COREWEBVIEW2_PROCESS_FAILED_KIND)                 \
+    X(COREWEBVIEW2_WEB_ERROR_STATUS)
 
 #define VELORIA_WV2_ENUMERATOR(name, value) name = value,
 #define VELORIA_WV2_DECLARE_ENUM(Name) \
@@ -149,7 +178,6 @@ struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
 struct ICoreWebView2IsMutedChangedEventHandler;
 struct ICoreWebView2LaunchingExternalUriSchemeEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
-struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2PointerInfo;
@@ -157,7 +185,6 @@ struct ICoreWebView2PrintCompletedHandler;
 struct ICoreWebView2PrintSettings;
 struct ICoreWebView2PrintToPdfCompletedHandler;
 struct ICoreWebView2PrintToPdfStreamCompletedHandler;
-struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2ProcessInfoCollection;
 struct ICoreWebView2ProcessInfosChangedEventHandler;
 struct ICoreWebView2RasterizationScaleChangedEventHandler;
@@ -234,6 +261,14 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     M(get_Cancel, (BOOL * cancel))                                      \
     M(put_Cancel, (BOOL cancel))                                        \
     M(get_NavigationId, (UINT64 * id))
+
+#define VELORIA_WV2_METHODS_ICoreWebView2NavigationCompletedEventArgs(M) \
+    M(get_IsSuccess, (BOOL * success))                                     \
+    M(get_WebErrorStatus, (COREWEBVIEW2_WEB_ERROR_STATUS * status))        \
+    M(get_NavigationId, (UINT64 * id))
+
+#define VELORIA_WV2_METHODS_ICoreWebView2ProcessFailedEventArgs(M) \
+    M(get_ProcessFailedKind, (COREWEBVIEW2_PROCESS_FAILED_KIND * kind))
 
 #define VELORIA_WV2_METHODS_ICoreWebView2NewWindowRequestedEventArgs(M) \
     M(get_Uri, (LPWSTR * uri))                                          \
@@ -594,6 +629,10 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     VELORIA_WV2_COMPLETION(M, LPCWSTR)
 #define VELORIA_WV2_METHODS_ICoreWebView2NavigationStartingEventHandler(M) \
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2NavigationStartingEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2NavigationCompletedEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2NavigationCompletedEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2ProcessFailedEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2ProcessFailedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2NewWindowRequestedEventHandler(M) \
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2NewWindowRequestedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2DownloadStartingEventHandler(M) \
@@ -628,6 +667,8 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     X(ICoreWebView2WebMessageReceivedEventArgs, IUnknown, "0f99a40c-e962-4207-9e92-e3d542eff849")      \
     X(ICoreWebView2NavigationStartingEventArgs, IUnknown, "5b495469-e119-438a-9b18-7604f25f2e49")      \
     X(ICoreWebView2NewWindowRequestedEventArgs, IUnknown, "34acb11c-fc37-4418-9132-f9c21d1eafb9")      \
+    X(ICoreWebView2NavigationCompletedEventArgs, IUnknown, "30d68b7d-20d9-4752-a9ca-ec8448fbb5c1")     \
+    X(ICoreWebView2ProcessFailedEventArgs, IUnknown, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca")           \
     X(ICoreWebView2DownloadStartingEventArgs, IUnknown, "e99bbe21-43e9-4544-a732-282764eafa60")        \
     X(ICoreWebView2Settings, IUnknown, "e562e4f0-d7fa-43ac-8d71-c05150499f00")                         \
     X(ICoreWebView2Settings2, ICoreWebView2Settings, "ee9a0f68-f46c-4e32-ac23-ef8cac224d2a")           \
@@ -693,6 +734,8 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     X(ICoreWebView2ExecuteScriptCompletedHandler, IUnknown, "49511172-cc67-4bca-9923-137112f4c4cc")    \
     X(ICoreWebView2NavigationStartingEventHandler, IUnknown, "9adbe429-f36d-432b-9ddc-f8881fbd76e3")   \
     X(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, "d4c185fe-c81c-4989-97af-2d3fa7ab5651")   \
+    X(ICoreWebView2NavigationCompletedEventHandler, IUnknown, "d33a35bf-1c49-4f98-93ab-006e0533fe1c")  \
+    X(ICoreWebView2ProcessFailedEventHandler, IUnknown, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1")        \
     X(ICoreWebView2DownloadStartingEventHandler, IUnknown, "efedc989-c396-41ca-83f7-07f845a55724")     \
     X(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, "5c19e9e0-092f-486b-affa-ca8231913039") \
     X(ICoreWebView2WebResourceRequestedEventHandler, IUnknown, "ab00b74c-15f1-4646-80e8-e76341d25d71") \

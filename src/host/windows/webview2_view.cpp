@@ -33,6 +33,10 @@ struct WebView2View::State {
     bool ole_initialised = false;
     bool subclassed = false;
     bool drop_registered = false;
+    // The top-level navigation under way, and whether it turned into a
+    // download (the runtime then reports the navigation as failed).
+    std::string navigating_to;
+    bool download_started = false;
 
     ComPtr<ICoreWebView2Environment> environment;
     ComPtr<ICoreWebView2Controller> controller;
@@ -324,6 +328,61 @@ void watch_frame(const StatePtr& state, ICoreWebView2Frame* raw) {
                       }));
 }
 
+LoadFailure classify_web_error(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    switch (status) {
+        case COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED:
+            return LoadFailure::Cancelled;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+            return LoadFailure::Insecure;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+            return LoadFailure::Unreachable;
+        default:
+            // Unknown covers HTTP error statuses: the server answered, its
+            // own page stays.
+            return LoadFailure::Other;
+    }
+}
+
+HRESULT on_navigation_completed(const WeakState& weak, ICoreWebView2NavigationCompletedEventArgs* args) {
+    auto state = weak.lock();
+    if (!state || args == nullptr) return S_OK;
+    BOOL success = TRUE;
+    if (FAILED(args->get_IsSuccess(&success)) || success) return S_OK;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    if (FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    const LoadFailure failure =
+        std::exchange(state->download_started, false) ? LoadFailure::Cancelled : classify_web_error(status);
+    state->sink->load_failed(state->label, state->navigating_to, failure);
+    return S_OK;
+}
+
+HRESULT on_process_failed(const WeakState& weak, ICoreWebView2ProcessFailedEventArgs* args) {
+    auto state = weak.lock();
+    if (!state || !state->webview || args == nullptr) return S_OK;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    // Only the page's own renderer: a frame's renderer leaves the page
+    // standing, and the other processes are the runtime's to restart.
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+        kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
+        return S_OK;
+    CoTaskMemString source;
+    std::string page;
+    if (SUCCEEDED(state->webview->get_Source(source.put())) && source.text != nullptr) page = to_utf8(source.text);
+    state->sink->renderer_gone(state->label, page);
+    return S_OK;
+}
+
 template <class Source, class Handler>
 Result<void> subscribe(const StatePtr& state, const ComPtr<Source>& source,
                        HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
@@ -412,10 +471,12 @@ Result<void> register_page_requests(const StatePtr& state) {
         make_handler<ICoreWebView2NavigationStartingEventHandler>(
             [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
                 auto s = weak.lock();
-                if (!s || !s->navigation_check || args == nullptr) return S_OK;
+                if (!s || args == nullptr) return S_OK;
                 CoTaskMemString uri;
                 if (FAILED(args->get_Uri(uri.put()))) return S_OK;
-                if (!s->navigation_check(to_utf8(uri.text ? uri.text : L""))) args->put_Cancel(TRUE);
+                s->navigating_to = to_utf8(uri.text ? uri.text : L"");
+                s->download_started = false;
+                if (s->navigation_check && !s->navigation_check(s->navigating_to)) args->put_Cancel(TRUE);
                 return S_OK;
             })));
 
@@ -432,11 +493,26 @@ Result<void> register_page_requests(const StatePtr& state) {
         VELORIA_WV2_TRY_RESULT(subscribe(
             state, webview4, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting,
             make_handler<ICoreWebView2DownloadStartingEventHandler>(
-                [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                    if (auto s = weak.lock()) s->download_started = true;
                     if (args != nullptr) args->put_Handled(TRUE);
                     return S_OK;
                 })));
     }
+
+    // A page that cannot load, and a renderer that dies: the core decides.
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, webview, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+        make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                return on_navigation_completed(weak, args);
+            })));
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, webview, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+        make_handler<ICoreWebView2ProcessFailedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                return on_process_failed(weak, args);
+            })));
     return {};
 }
 
@@ -522,6 +598,14 @@ void WebView2View::visibility_changed(bool visible) {
 }
 
 void WebView2View::evaluate_script(std::string script) { run_script(state_, script); }
+
+void WebView2View::reload() {
+    if (state_->webview) state_->webview->Reload();
+}
+
+void WebView2View::show_builtin_page(const std::string& html, const std::string&) {
+    if (state_->webview) state_->webview->NavigateToString(to_wide(html).c_str());
+}
 
 HWND WebView2View::host_window() const { return state_->child; }
 

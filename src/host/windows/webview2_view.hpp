@@ -55,6 +55,8 @@ public:
     void focus() override {}
     void visibility_changed(bool visible) override;
     void evaluate_script(std::string script) override;
+    void reload() override;
+    void show_builtin_page(const std::string& html, const std::string& url) override;
 
     // The child window that holds the web view; null once a page closed it.
     HWND host_window() const;

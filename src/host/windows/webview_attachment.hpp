@@ -28,6 +28,9 @@ public:
     virtual void visibility_changed(bool /*visible*/) {}
     // Runs script in the top-level document.
     virtual void evaluate_script(std::string script) = 0;
+    // Reloads the page; shows the host's own page in place of `url`.
+    virtual void reload() {}
+    virtual void show_builtin_page(const std::string& /*html*/, const std::string& /*url*/) {}
 };
 
 // Everything the web view needs to attach to a newly created window.

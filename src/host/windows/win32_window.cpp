@@ -301,6 +301,14 @@ void Win32Window::evaluate_script(std::string script) {
     if (web_view_) web_view_->evaluate_script(std::move(script));
 }
 
+void Win32Window::reload() {
+    if (web_view_) web_view_->reload();
+}
+
+void Win32Window::show_builtin_page(const std::string& html, const std::string& url) {
+    if (web_view_) web_view_->show_builtin_page(html, url);
+}
+
 void Win32Window::fit_web_view() {
     if (!web_view_ || window_ == nullptr) return;
     RECT client{};

@@ -39,6 +39,8 @@ public:
     void destroy() override;
     void hide() override;
     void evaluate_script(std::string script) override;
+    void reload() override;
+    void show_builtin_page(const std::string& html, const std::string& url) override;
 
     HWND handle() const { return window_; }
     bool has_decorations() const { return decorations_; }

@@ -1,145 +1,234 @@
-// Maintainer tool, not part of the build: prints the kValid and kMapped runs
-// of ../idna_tables.cpp, asking ICU's UTS #46 implementation about every code
-// point of the blocks below. Build and run on Linux:
-//   g++ -std=c++20 -O1 src/url/tools/idna_tables_gen.cpp -licuuc -o /tmp/idna_tables_gen
-//   /tmp/idna_tables_gen
-// then paste the two arrays. kExtraMappings holds entries where newer UTS #46
-// data than ICU's differs; kIgnored in idna_tables.cpp is kept by hand.
+// Build-time generator of the domain-to-ASCII tables: asks ICU's UTS #46 data
+// and character properties about every code point and writes a C++ source
+// with the ranges, the decompositions and the canonical composition pairs.
+// It runs on the build machine (natively, also for the cross build), so the
+// program itself needs no ICU.
+//
+//   idna_tables_gen <output.cpp>
 #include <unicode/uchar.h>
-#include <unicode/uidna.h>
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
+#include <unicode/uversion.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <set>
-#include <utility>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-constexpr std::pair<UChar32, UChar32> kBlocks[] = {
-    {0x00A0, 0x00FF},   {0x0100, 0x017F},   {0x0180, 0x024F},   {0x0250, 0x02AF},   {0x0370, 0x03FF},
-    {0x0400, 0x04FF},   {0x0500, 0x052F},   {0x0530, 0x058F},   {0x10A0, 0x10FF},   {0x1400, 0x167F},
-    {0x1E00, 0x1EFF},   {0x2000, 0x206F},   {0x2150, 0x218F},   {0x2190, 0x21FF},   {0x2200, 0x22FF},
-    {0x2300, 0x23FF},   {0x2500, 0x257F},   {0x25A0, 0x25FF},   {0x2600, 0x26FF},   {0x2700, 0x27BF},
-    {0x2B00, 0x2BFF},   {0x3040, 0x309F},   {0x30A0, 0x30FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFF00, 0xFF5E},   {0x1D400, 0x1D7FF}, {0x1F300, 0x1F5FF},
-    {0x1F600, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x323AF},
-    {0x2F800, 0x2FA1F},
+// Keep in step with url/idna_tables.hpp.
+enum Status { kValid, kMapped, kIgnored, kDisallowed, kDeviation };
+enum Bidi { kL, kR, kAL, kAN, kEN, kES, kCS, kET, kON, kBN, kNSM, kOtherBidi };
+enum Joining { kJoinU, kJoinC, kJoinD, kJoinL, kJoinR, kJoinT };
+
+// Where UTS #46 data newer than ICU's differs (its version 15.1 changes),
+// so that results follow the current standard and the web's tests.
+constexpr std::pair<UChar32, UChar32> kNewerMappings[] = {
+    {0x1E9E, 0x00DF},  // capital sharp s maps to sharp s, not to "ss"
+    {0x04C0, 0x04CF},  // Cyrillic palochka maps to its small form
+    {0x2183, 0x2184},  // reversed Roman numeral one hundred
+    {0x2F868, 0x36FC},
 };
 
-// Full stops, the full-width ASCII row (ICU flags the hyphen and the stop for
-// their label position, not their mapping) and newer UTS #46 mappings.
-constexpr std::pair<UChar32, UChar32> kExtraMappings[] = {
-    {0x3002, 0x2E}, {0xFF61, 0x2E}, {0xFF0D, 0x2D}, {0xFF0E, 0x2E},
-    {0x04C0, 0x04CF}, {0x2183, 0x2184}, {0x1E9E, 0x00DF}, {0x2F868, 0x36FC},
+// Format characters that UTS #46 15.1 ignores where ICU's data disallows them.
+constexpr std::pair<UChar32, UChar32> kNewerIgnored[] = {
+    {0x180E, 0x180E},    // Mongolian vowel separator
+    {0x206A, 0x206F},    // deprecated format characters
+    {0x1BCA0, 0x1BCA3},  // shorthand format controls
 };
 
-UIDNA* idna = nullptr;
-const UNormalizer2* nfc = nullptr;
-
-// NFC-stable alone, class 0, no mark, not right-to-left: no rule of UTS #46
-// beyond the mapping can apply to such a code point.
-bool plain(UChar32 c) {
-    switch (u_charDirection(c)) {
-        case U_RIGHT_TO_LEFT: case U_RIGHT_TO_LEFT_ARABIC: case U_ARABIC_NUMBER: case U_DIR_NON_SPACING_MARK:
-        case U_BOUNDARY_NEUTRAL:
-            return false;
-        default:
-            break;
-    }
-    switch (u_charType(c)) {
-        case U_NON_SPACING_MARK: case U_ENCLOSING_MARK: case U_COMBINING_SPACING_MARK: return false;
-        default: break;
-    }
-    if (u_getCombiningClass(c) != 0) return false;
-    UErrorCode error = U_ZERO_ERROR;
-    UChar s[2];
-    int32_t n = 0;
-    U16_APPEND_UNSAFE(s, n, c);
-    return unorm2_quickCheck(nfc, s, n, &error) == UNORM_YES;
+bool newer_ignored(UChar32 c) {
+    for (auto [first, last] : kNewerIgnored)
+        if (c >= first && c <= last) return true;
+    return false;
 }
 
-// The label UTS #46 makes of `c` alone, or nothing on an error.
-bool to_unicode(UChar32 c, std::vector<UChar32>& out) {
-    UChar s[2], d[64];
-    int32_t n = 0;
-    U16_APPEND_UNSAFE(s, n, c);
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+const UNormalizer2* g_uts46 = nullptr;
+const UNormalizer2* g_uts46_decompose = nullptr;
+const UNormalizer2* g_nfc = nullptr;
+
+std::vector<UChar32> normalize(const UNormalizer2* n, const std::vector<UChar32>& in) {
+    std::u16string s;
+    for (UChar32 c : in) {
+        UChar u[2];
+        int32_t k = 0;
+        U16_APPEND_UNSAFE(u, k, c);
+        s.append(reinterpret_cast<const char16_t*>(u), k);
+    }
+    UChar out[256];
     UErrorCode error = U_ZERO_ERROR;
-    int32_t m = uidna_labelToUnicode(idna, s, n, d, 64, &info, &error);
-    out.clear();
-    if (U_FAILURE(error) || info.errors) return false;
+    const int32_t m = unorm2_normalize(n, reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()),
+                                       out, 256, &error);
+    if (U_FAILURE(error)) {
+        std::fprintf(stderr, "normalization failed: %s\n", u_errorName(error));
+        std::exit(1);
+    }
+    std::vector<UChar32> result;
     for (int32_t i = 0; i < m;) {
-        UChar32 x;
-        U16_NEXT(d, i, m, x);
-        out.push_back(x);
+        UChar32 c;
+        U16_NEXT(out, i, m, c);
+        result.push_back(c);
     }
-    return true;
+    return result;
 }
 
-bool valid(UChar32 c) {
-    std::vector<UChar32> out;
-    return c >= 0x80 && plain(c) && to_unicode(c, out) && out.size() == 1 && out[0] == c;
+bool is_hangul_syllable(UChar32 c) { return c >= 0xAC00 && c <= 0xD7A3; }
+
+Bidi bidi_of(UChar32 c) {
+    switch (u_charDirection(c)) {
+        case U_LEFT_TO_RIGHT: return kL;
+        case U_RIGHT_TO_LEFT: return kR;
+        case U_RIGHT_TO_LEFT_ARABIC: return kAL;
+        case U_ARABIC_NUMBER: return kAN;
+        case U_EUROPEAN_NUMBER: return kEN;
+        case U_EUROPEAN_NUMBER_SEPARATOR: return kES;
+        case U_COMMON_NUMBER_SEPARATOR: return kCS;
+        case U_EUROPEAN_NUMBER_TERMINATOR: return kET;
+        case U_OTHER_NEUTRAL: return kON;
+        case U_BOUNDARY_NEUTRAL: return kBN;
+        case U_DIR_NON_SPACING_MARK: return kNSM;
+        default: return kOtherBidi;
+    }
 }
 
-struct Run {
-    long first, last, stride, delta;
+Joining joining_of(UChar32 c) {
+    switch (u_getIntPropertyValue(c, UCHAR_JOINING_TYPE)) {
+        case U_JT_JOIN_CAUSING: return kJoinC;
+        case U_JT_DUAL_JOINING: return kJoinD;
+        case U_JT_LEFT_JOINING: return kJoinL;
+        case U_JT_RIGHT_JOINING: return kJoinR;
+        case U_JT_TRANSPARENT: return kJoinT;
+        default: return kJoinU;
+    }
+}
+
+struct Entry {
+    int status, ccc, bidi, joining, mark;
+    std::vector<UChar32> decomposition;  // empty: the code point itself
+    bool operator==(const Entry&) const = default;
 };
 
-std::vector<Run> compress(const std::map<long, long>& points) {
-    std::vector<Run> runs;
-    for (auto [c, delta] : points) {
-        if (!runs.empty()) {
-            Run& r = runs.back();
-            const bool single = r.first == r.last;
-            if (r.delta == delta && ((single && (c - r.last == 1 || c - r.last == 2)) || (!single && c - r.last == r.stride))) {
-                if (single) r.stride = c - r.last;
-                r.last = c;
-                continue;
-            }
-        }
-        runs.push_back({c, c, 1, delta});
+Entry entry_of(UChar32 c, const std::map<UChar32, UChar32>& newer) {
+    Entry e{kValid, u_getCombiningClass(c), bidi_of(c), joining_of(c),
+            (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 ? 1 : 0, {}};
+    if (c < 0x80) return e;  // ASCII is handled by the code, not the table
+    std::vector<UChar32> mapped;
+    if (newer_ignored(c)) {
+        e.status = kIgnored;
+        return e;
     }
-    return runs;
+    if (auto it = newer.find(c); it != newer.end()) {
+        mapped = {it->second};
+    } else {
+        mapped = normalize(g_uts46, {c});
+    }
+    bool disallowed = (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFD;
+    for (UChar32 m : mapped) disallowed = disallowed || m == 0xFFFD;
+    if (disallowed) {
+        e.status = kDisallowed;
+        return e;
+    }
+    if (mapped.empty()) {
+        e.status = kIgnored;
+        return e;
+    }
+    if (mapped == std::vector<UChar32>{c}) {
+        e.status = (c == 0x00DF || c == 0x03C2 || c == 0x200C || c == 0x200D) ? kDeviation : kValid;
+    } else {
+        e.status = kMapped;
+    }
+    if (!is_hangul_syllable(c)) {
+        std::vector<UChar32> decomposed = normalize(g_uts46_decompose, mapped);
+        if (decomposed != std::vector<UChar32>{c}) e.decomposition = decomposed;
+    }
+    return e;
 }
 
 }  // namespace
 
-int main() {
-    UErrorCode error = U_ZERO_ERROR;
-    idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI |
-                               UIDNA_CHECK_CONTEXTJ, &error);
-    nfc = unorm2_getNFCInstance(&error);
-    if (U_FAILURE(error)) return 1;
-
-    std::map<long, long> valid_points, mapped_points;
-    std::set<long> valid_set;
-    for (auto [first, last] : kBlocks)
-        for (UChar32 c = first; c <= last; ++c)
-            if (valid(c)) {
-                valid_points[c] = 0;
-                valid_set.insert(c);
-            }
-    for (auto [first, last] : kBlocks) {
-        for (UChar32 c = first; c <= last; ++c) {
-            std::vector<UChar32> out;
-            if (valid_set.count(c) || !plain(c) || !to_unicode(c, out) || out.size() != 1) continue;
-            const UChar32 target = out[0];
-            // Targets must be kept as they are, or the mapping would need more data.
-            if ((target > 0x20 && target < 0x80) || valid_set.count(target)) mapped_points[c] = target - c;
-        }
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: idna_tables_gen <output.cpp>\n");
+        return 2;
     }
-    for (auto [c, target] : kExtraMappings) mapped_points[c] = target - c;
+    UErrorCode error = U_ZERO_ERROR;
+    g_uts46 = unorm2_getInstance(nullptr, "uts46", UNORM2_COMPOSE, &error);
+    g_uts46_decompose = unorm2_getInstance(nullptr, "uts46", UNORM2_DECOMPOSE, &error);
+    g_nfc = unorm2_getNFCInstance(&error);
+    if (U_FAILURE(error)) {
+        std::fprintf(stderr, "ICU has no UTS #46 data: %s\n", u_errorName(error));
+        return 1;
+    }
+    const std::map<UChar32, UChar32> newer(std::begin(kNewerMappings), std::end(kNewerMappings));
 
-    std::printf("constexpr ValidRun kValid[] = {\n");
-    for (const Run& r : compress(valid_points))
-        std::printf("    {0x%04lX, 0x%04lX, %ld},\n", r.first, r.last, r.stride);
-    std::printf("};\n\nconstexpr MappedRun kMapped[] = {\n");
-    for (const Run& r : compress(mapped_points))
-        std::printf("    {0x%04lX, 0x%04lX, %ld, %ld},\n", r.first, r.last, r.stride, r.delta);
-    std::printf("};\n");
-    uidna_close(idna);
-    return 0;
+    // Ranges of code points with equal data; a decomposition ends a range.
+    std::vector<std::pair<UChar32, Entry>> ranges;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        Entry e = entry_of(c, newer);
+        if (!ranges.empty() && e.decomposition.empty() && ranges.back().second == e) continue;
+        ranges.emplace_back(c, std::move(e));
+    }
+
+    std::vector<UChar32> pool;
+    std::string body;
+    char line[160];
+    for (const auto& [first, e] : ranges) {
+        std::size_t offset = 0;
+        if (!e.decomposition.empty()) {
+            offset = pool.size();
+            pool.insert(pool.end(), e.decomposition.begin(), e.decomposition.end());
+        }
+        std::snprintf(line, sizeof line, "    {0x%06X, %zu, %zu, %d, %d, %d, %d, %d},\n", static_cast<unsigned>(first),
+                      offset, e.decomposition.size(), e.status, e.ccc, e.bidi, e.joining, e.mark);
+        body += line;
+    }
+
+    // Canonical compositions, without exclusions; Hangul is computed.
+    std::vector<std::tuple<UChar32, UChar32, UChar32>> pairs;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (is_hangul_syllable(c)) continue;
+        UChar raw[8];
+        UErrorCode e = U_ZERO_ERROR;
+        const int32_t n = unorm2_getRawDecomposition(g_nfc, c, raw, 8, &e);
+        if (U_FAILURE(e) || n <= 0) continue;
+        std::vector<UChar32> parts;
+        for (int32_t i = 0; i < n;) {
+            UChar32 x;
+            U16_NEXT(raw, i, n, x);
+            parts.push_back(x);
+        }
+        if (parts.size() == 2 && unorm2_composePair(g_nfc, parts[0], parts[1]) == c)
+            pairs.emplace_back(parts[0], parts[1], c);
+    }
+    std::sort(pairs.begin(), pairs.end());
+
+    FILE* out = std::fopen(argv[1], "w");
+    if (out == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    UVersionInfo unicode;
+    u_getUnicodeVersion(unicode);
+    std::fprintf(out,
+                 "// Generated at build time by idna_tables_gen from ICU's UTS #46 data\n"
+                 "// (Unicode %d.%d.%d); do not edit.\n"
+                 "#include \"url/idna_tables.hpp\"\n\nnamespace veloria::url::detail::generated {\n\n",
+                 unicode[0], unicode[1], unicode[2]);
+    std::fprintf(out, "const IdnaRange kIdnaRanges[] = {\n%s};\nconst std::size_t kIdnaRangeCount = %zu;\n\n",
+                 body.c_str(), ranges.size());
+    std::fprintf(out, "const char32_t kIdnaDecompositions[] = {\n");
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        std::fprintf(out, "%s0x%X,%s", i % 12 == 0 ? "    " : "", static_cast<unsigned>(pool[i]),
+                     i % 12 == 11 ? "\n" : " ");
+    std::fprintf(out, "0};\n\nconst Composition kCompositions[] = {\n");
+    for (const auto& [a, b, c] : pairs)
+        std::fprintf(out, "    {0x%X, 0x%X, 0x%X},\n", static_cast<unsigned>(a), static_cast<unsigned>(b),
+                     static_cast<unsigned>(c));
+    std::fprintf(out, "};\nconst std::size_t kCompositionCount = %zu;\n\n}  // namespace veloria::url::detail::generated\n",
+                 pairs.size());
+    return std::fclose(out) == 0 ? 0 : 1;
 }

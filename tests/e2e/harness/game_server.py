@@ -15,6 +15,9 @@ _TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css":
           ".png": "image/png", ".bin": "application/octet-stream", ".txt": "text/plain"}
 
 
+OTHER_HTTPS_PORT = 8443
+
+
 class GameServer:
     def __init__(self, pages_dir, cert_file, key_file, game_host):
         self.pages_dir = pages_dir
@@ -43,7 +46,11 @@ class GameServer:
         https.scheme = "https"
         plain = http.server.ThreadingHTTPServer(("127.0.0.1", 80), handler)
         plain.scheme = "http"
-        for server in (https, plain):
+        # The same hosts on another port: another origin.
+        other_port = http.server.ThreadingHTTPServer(("127.0.0.1", OTHER_HTTPS_PORT), handler)
+        other_port.socket = context.wrap_socket(other_port.socket, server_side=True)
+        other_port.scheme = "https"
+        for server in (https, plain, other_port):
             server.daemon_threads = True
             # A browser may drop a connection at any time; that is no failure.
             server.handle_error = lambda request, address: None
@@ -150,7 +157,9 @@ class GameServer:
                 host = self._host()
                 found = owner.overrides.get((host, path)) or owner.overrides.get(("*", path))
                 if found:
-                    return self._send(200, found[0], found[1], found[2])
+                    # An override with a Location header is a redirect.
+                    moved = any(name.lower() == "location" for name, _ in found[2])
+                    return self._send(302 if moved else 200, found[0], found[1], found[2])
                 return self._serve_file(host, path)
 
             do_HEAD = do_GET

@@ -67,5 +67,14 @@ STANDIN_API int standin_download_starting(const wchar_t* uri, const wchar_t* pro
 STANDIN_API const char* standin_download_path(void);
 STANDIN_API int standin_close_requested(void); /* handlers invoked */
 
+/* The top-level navigation to `uri` starts and then fails with the runtime's
+ * web error status (COREWEBVIEW2_WEB_ERROR_STATUS); a null `uri` fails the
+ * navigation already under way. Returns the handlers of the completion, -1
+ * when the navigation was cancelled or there is no view. */
+STANDIN_API int standin_navigation_failed(const wchar_t* uri, int web_error_status);
+/* One of the runtime's processes ends (COREWEBVIEW2_PROCESS_FAILED_KIND).
+ * Returns the number of handlers that heard of it. */
+STANDIN_API int standin_process_failed(int kind);
+
 /* The window the controller was created in, or null. */
 STANDIN_API HWND standin_controller_parent(void);

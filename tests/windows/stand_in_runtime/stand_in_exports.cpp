@@ -260,6 +260,20 @@ STANDIN_API int standin_close_requested(void) {
         static_cast<ICoreWebView2*>(webview.get()), static_cast<IUnknown*>(nullptr));
 }
 
+STANDIN_API int standin_navigation_failed(const wchar_t* uri, int web_error_status) {
+    auto webview = current_webview();
+    if (!webview || (uri != nullptr && webview->start_navigation(uri))) return -1;
+    return webview->complete_navigation(FALSE, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(web_error_status));
+}
+
+STANDIN_API int standin_process_failed(int kind) {
+    auto webview = current_webview();
+    if (!webview) return -1;
+    auto args = make_object<ProcessFailedArgs>(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+    return webview->ProcessFailed_.raise<ICoreWebView2ProcessFailedEventHandler>(
+        static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+}
+
 STANDIN_API HWND standin_controller_parent(void) {
     auto& controller = current_controller();
     return controller ? controller->parent_ : nullptr;

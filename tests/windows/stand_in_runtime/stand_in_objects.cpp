@@ -334,6 +334,50 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     return S_OK;
 }
 
+HRESULT WebView::NavigateToString(LPCWSTR html) {
+    journal("WebView.NavigateToString", {text(html)});
+    if (html == nullptr) return E_INVALIDARG;
+    if (closed_) return E_ABORT;
+    ComPtr<WebView> self = ComPtr<WebView>::retain(this);
+    post([self] { self->start_navigation(L"about:blank"); });
+    return S_OK;
+}
+
+HRESULT WebView::Reload() {
+    journal("WebView.Reload");
+    return closed_ ? E_ABORT : S_OK;
+}
+
+int WebView::complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    auto args = make_object<NavigationCompletedArgs>(success, status, next_navigation_ - 1);
+    return NavigationCompleted_.raise<ICoreWebView2NavigationCompletedEventHandler>(
+        static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+}
+
+HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
+    if (success == nullptr) return E_POINTER;
+    *success = success_;
+    return S_OK;
+}
+
+HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
+    if (status == nullptr) return E_POINTER;
+    *status = status_;
+    return S_OK;
+}
+
+HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* id) {
+    if (id == nullptr) return E_POINTER;
+    *id = id_;
+    return S_OK;
+}
+
+HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+}
+
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
     journal("WebView.AddScriptToExecuteOnDocumentCreated", {text(script)});

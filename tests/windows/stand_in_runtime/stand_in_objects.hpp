@@ -211,6 +211,36 @@ public:
     BOOL handled_ = FALSE;
 };
 
+// A top-level navigation that ended: success, or the runtime's error status.
+class NavigationCompletedArgs final
+    : public Simple<ICoreWebView2NavigationCompletedEventArgs, Layer_ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    NavigationCompletedArgs(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status, std::uint64_t id)
+        : success_(success), status_(status), id_(id) {
+        offer({iid_of<ICoreWebView2NavigationCompletedEventArgs>});
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+private:
+    BOOL success_;
+    COREWEBVIEW2_WEB_ERROR_STATUS status_;
+    std::uint64_t id_;
+};
+
+class ProcessFailedArgs final
+    : public Simple<ICoreWebView2ProcessFailedEventArgs, Layer_ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {
+        offer({iid_of<ICoreWebView2ProcessFailedEventArgs>});
+    }
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override;
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 // Settings 1..9; a legacy runtime offers 1..3.
 class Settings final
     : public Stack<ChainObject<ICoreWebView2Settings9>, Layer_ICoreWebView2Settings, Layer_ICoreWebView2Settings2,
@@ -282,6 +312,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return copy_out(source_, uri); }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
+    HRESULT STDMETHODCALLTYPE Reload() override;
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
@@ -307,12 +339,16 @@ public:
     VELORIA_STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
     VELORIA_STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
     VELORIA_STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler)
+    VELORIA_STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
+    VELORIA_STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
 #undef VELORIA_STANDIN_EVENT
 
     bool filter_matches(const std::wstring& uri) const;
     // Runs the navigation the page or the host started: NavigationStarting,
     // then (unless cancelled) the new source. True when cancelled.
     bool start_navigation(const std::wstring& uri);
+    // Ends the current navigation as the runtime would report it.
+    int complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status);
 
     ComPtr<Settings> settings_;
     ComPtr<Profile> profile_;

@@ -1,0 +1,136 @@
+// The whole client on the stand-in runtime when its page dies or cannot load:
+// the runtime raises the event, the core decides, the host reloads or shows
+// the built-in page.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/windows/webview2_abi.hpp"
+#include "host/windows/webview2_provider.hpp"
+#include "host/windows/win32_backend.hpp"
+#include "main/startup.hpp"
+#include "stand_in_control.h"
+
+using nlohmann::json;
+namespace wv2 = veloria::host::wv2;
+
+namespace {
+
+constexpr const wchar_t* kGamePage = L"https://veloria.example/hra/hra.html";
+
+// What the host asked of the web view after one thing the runtime did.
+struct Reaction {
+    std::string what;
+    int handlers = 0;
+    int reloads = 0;
+    std::vector<std::string> pages;  // NavigateToString texts
+};
+
+veloria::host::win32::Win32Backend* g_backend = nullptr;
+std::vector<Reaction> g_reactions;
+bool g_played = false;
+
+Reaction reaction(std::string what, int handlers) {
+    Reaction r{std::move(what), handlers, 0, {}};
+    std::istringstream in(standin_journal());
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto space = line.find(' ');
+        const std::string call = line.substr(0, space);
+        if (call == "WebView.Reload") ++r.reloads;
+        if (call == "WebView.NavigateToString") r.pages.push_back(json::parse(line.substr(space + 1))[0]);
+    }
+    standin_clear_journal();
+    return r;
+}
+
+void CALLBACK play_runtime(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (std::string(standin_journal()).find("WebView.Navigate ") == std::string::npos) return;
+    ::KillTimer(nullptr, timer);
+    g_played = true;
+    standin_clear_journal();
+    auto fail_process = [](const char* what, wv2::COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+        g_reactions.push_back(reaction(what, standin_process_failed(kind)));
+    };
+    auto fail_navigation = [](const char* what, wv2::COREWEBVIEW2_WEB_ERROR_STATUS status) {
+        g_reactions.push_back(reaction(what, standin_navigation_failed(kGamePage, status)));
+    };
+    fail_process("gpu process", wv2::COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
+    fail_process("frame renderer", wv2::COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+    fail_process("first crash", wv2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    fail_process("second crash", wv2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+    fail_navigation("cancelled", wv2::COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    fail_navigation("http error page", wv2::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    fail_navigation("no name", wv2::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED);
+    fail_navigation("bad certificate", wv2::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID);
+    // A navigation that turns into a download ends "aborted": no page for it.
+    standin_navigation_starting(L"https://veloria.example/files/scores.txt");
+    standin_download_starting(L"https://veloria.example/files/scores.txt", L"C:\\scores.txt");
+    standin_clear_journal();
+    g_reactions.push_back(reaction(
+        "download", standin_navigation_failed(nullptr, wv2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)));
+    g_backend->quit(0);
+}
+
+// The variant and URL the core wrote into a built-in page.
+json page_data(const std::string& html) {
+    const std::string mark = "const data = ";
+    const auto at = html.find(mark);
+    if (at == std::string::npos) return nullptr;
+    const auto end = html.find(";\n", at);
+    return json::parse(html.substr(at + mark.size(), end - at - mark.size()));
+}
+
+TEST(WebView2Recovery, CrashesAndUnreachableHostsAsTheCoreDecides) {
+    standin_clear_journal();
+    veloria::host::win32::Win32Backend backend(
+        veloria::host::win32::webview2_provider("com.brightmere.veloria.test"));
+    g_backend = &backend;
+    ::SetTimer(nullptr, 0, 20, play_runtime);
+    const int status =
+        veloria::main::run_client(backend, [] { return std::optional<veloria::definition::RgbaImage>{}; });
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(g_played);
+
+    struct Expected {
+        const char* what;
+        int reloads;
+        const char* variant;  // built-in page shown, or none
+        const char* url;
+    };
+    const Expected expected[] = {
+        {"gpu process", 0, nullptr, nullptr},
+        {"frame renderer", 0, nullptr, nullptr},
+        {"first crash", 1, nullptr, nullptr},
+        {"second crash", 0, "crashed", "https://veloria.example/hra/hra.html"},
+        {"cancelled", 0, nullptr, nullptr},
+        {"http error page", 0, nullptr, nullptr},
+        {"no name", 0, "unreachable", "https://veloria.example/hra/hra.html"},
+        {"bad certificate", 0, "insecure", "https://veloria.example/hra/hra.html"},
+        {"download", 0, nullptr, nullptr},
+    };
+    ASSERT_EQ(g_reactions.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Reaction& got = g_reactions[i];
+        SCOPED_TRACE(got.what);
+        EXPECT_EQ(got.what, expected[i].what);
+        EXPECT_EQ(got.handlers, 1) << "the host listens once";
+        EXPECT_EQ(got.reloads, expected[i].reloads);
+        if (!expected[i].variant) {
+            EXPECT_TRUE(got.pages.empty());
+            continue;
+        }
+        ASSERT_EQ(got.pages.size(), 1u);
+        const json data = page_data(got.pages[0]);
+        EXPECT_EQ(data["variant"], expected[i].variant);
+        EXPECT_EQ(data["url"], expected[i].url);
+    }
+}
+
+}  // namespace
