@@ -20,6 +20,7 @@
 #include "host/event_system.hpp"
 #include "host/resource_table.hpp"
 #include "host/run_event.hpp"
+#include "host/window_events.hpp"
 #include "host/window_request.hpp"
 
 namespace veloria::host {
@@ -56,6 +57,8 @@ public:
 
     Window* find_window(std::string_view label);
     std::size_t window_count() const { return windows_.size(); }
+    // Labels of the windows that exist, in label order.
+    std::vector<std::string> window_labels() const;
     // Origin of the page the window was created for.
     std::string window_origin(std::string_view label) const;
     // Which top-level document the window's web view shows: changes with
@@ -88,6 +91,12 @@ public:
     void window_destroyed(std::string_view label) override;
     void drag_event(std::string_view label, const DragEvent& event) override;
     void document_committed(std::string_view label) override;
+    void window_resized(std::string_view label, PhysicalSize inner_size) override;
+    void window_moved(std::string_view label, PhysicalPosition outer_position) override;
+    void window_focus_changed(std::string_view label, bool focused) override;
+    void window_scale_changed(std::string_view label, double scale_factor,
+                              PhysicalSize inner_size) override;
+    void theme_changed(std::string_view label, Theme theme) override;
 
 private:
     struct WindowEntry {
@@ -116,6 +125,7 @@ private:
     ResourceTable resources_;
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
+    WindowEvents window_events_;
     std::unique_ptr<AsyncPool> pool_;
     std::uint64_t next_page_ = 1;
     bool ending_ = false;

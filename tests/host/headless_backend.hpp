@@ -31,6 +31,20 @@ public:
     void hide() override;
     void evaluate_script(std::string script) override;
 
+    WindowState state() const override;
+    WindowGeometry geometry() const override { return geometry_; }
+    std::string title() const override { return plan_.title; }
+    std::optional<MonitorInfo> current_monitor() const override;
+    std::optional<ScreenRect> webview_bounds() const override {
+        if (web_view_closed) return std::nullopt;
+        return ScreenRect{{0, 0}, geometry_.inner.size};
+    }
+    // Maximizing fills the monitor's work area and reports the new size.
+    Result<void> set_maximized(bool on) override;
+
+    // What the simulated native window reports; tests may change it.
+    WindowState native_state;
+    bool web_view_closed = false;
     const WindowPlan& plan() const { return plan_; }
     bool decorations() const { return decorations_; }
     int centre_count() const { return centre_count_; }
@@ -47,6 +61,21 @@ private:
     bool hidden_ = false;
     bool destroyed_ = false;
     std::vector<std::string> evaluated_;
+    WindowGeometry geometry_;
+    ScreenRect windowed_inner_;
+};
+
+// One simulated 1920 x 1080 monitor at (0, 0) unless a test says otherwise.
+class HeadlessPlatform final : public Platform {
+public:
+    std::vector<MonitorInfo> monitors() const override { return monitor_list; }
+    PhysicalPosition cursor_position() const override { return cursor; }
+    Theme theme() const override { return current_theme; }
+
+    std::vector<MonitorInfo> monitor_list = {
+        {"Headless-1", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0}};
+    PhysicalPosition cursor{10, 20};
+    Theme current_theme = Theme::Light;
 };
 
 class HeadlessBackend final : public Backend {
@@ -63,6 +92,16 @@ public:
     std::string scheme_origin(std::string_view scheme) const override;
     Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan, HostSink& sink) override;
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
+    const Platform& platform() const override { return platform_state; }
+    // Kept until run_delayed(): tests decide when the delay has passed.
+    void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+
+    // Runs the delayed tasks due so far, as if their delay had passed;
+    // returns how many ran.
+    std::size_t run_delayed();
+    std::vector<std::chrono::milliseconds> delayed_waits() const;
+
+    HeadlessPlatform platform_state;
 
     // Runs posted tasks on the calling thread until `done` holds; false if
     // nothing more arrives within `limit` (a hang guard, not a timing check).
@@ -90,9 +129,10 @@ private:
     std::optional<std::function<void()>> wait_task(std::chrono::milliseconds limit);
 
     bool scheme_form_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed_;
     std::map<std::string, HeadlessWindow*, std::less<>> live_;
     std::uint8_t counter_ = 0;
 };

@@ -5,6 +5,7 @@ namespace veloria::host {
 std::optional<CommandGroup> make_standard_group(std::string_view name) {
     if (name == "event") return make_event_group();
     if (name == "window") return make_window_group();
+    if (name == "webview") return make_webview_group();
     if (name == "app") return make_app_group();
     if (name == "resources") return make_resources_group();
     return std::nullopt;

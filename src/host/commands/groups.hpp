@@ -18,6 +18,7 @@ std::optional<CommandGroup> make_standard_group(std::string_view name);
 CommandGroup make_app_group();
 CommandGroup make_event_group();
 CommandGroup make_window_group();
+CommandGroup make_webview_group();
 CommandGroup make_resources_group();
 CommandGroup make_channel_group();
 

@@ -11,6 +11,7 @@
 
 #include "host/backend.hpp"
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/gtk_platform.hpp"
 
 namespace veloria::host::gtk {
 
@@ -35,6 +36,8 @@ public:
                                                   HostSink& sink) override;
 
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
+    const Platform& platform() const override { return platform_; }
+    void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 
     // Window bookkeeping, so scheme requests and downloads find their window.
     void attach(WebKitWebView* view, GtkGameWindow* window);
@@ -53,6 +56,7 @@ private:
     GObjectPtr<WebKitWebContext> context_;
     std::set<std::string> schemes_;
     std::map<WebKitWebView*, GtkGameWindow*> windows_;
+    GtkPlatform platform_;
 };
 
 }  // namespace veloria::host::gtk

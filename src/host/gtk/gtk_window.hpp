@@ -32,6 +32,14 @@ public:
     void hide() override;
     void evaluate_script(std::string script) override;
 
+    // Queries and the maximize toggle (gtk_window_queries.cpp).
+    WindowState state() const override;
+    WindowGeometry geometry() const override;
+    std::string title() const override;
+    std::optional<MonitorInfo> current_monitor() const override;
+    std::optional<ScreenRect> webview_bounds() const override;
+    Result<void> set_maximized(bool on) override;
+
     const std::string& label() const { return label_; }
     HostSink& sink() { return sink_; }
 
@@ -51,6 +59,13 @@ private:
     static void on_view_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
+    // Window changes reported to the core (gtk_window_queries.cpp).
+    void connect_change_signals();
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+    static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
+    static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
+
     GtkBackend& backend_;
     HostSink& sink_;
     std::string label_;
@@ -60,6 +75,7 @@ private:
     bool fullscreen_ = false;
     std::vector<SignalConnection> window_signals_;
     std::vector<SignalConnection> view_signals_;
+    std::vector<SignalConnection> change_signals_;
     std::unique_ptr<FileDrop> file_drop_;
 };
 

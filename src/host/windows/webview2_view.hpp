@@ -55,6 +55,7 @@ public:
     void focus() override {}
     void visibility_changed(bool visible) override;
     void evaluate_script(std::string script) override;
+    std::optional<RECT> bounds() const override;
 
     // The child window that holds the web view; null once a page closed it.
     HWND host_window() const;

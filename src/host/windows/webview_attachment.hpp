@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/backend.hpp"
@@ -28,6 +29,9 @@ public:
     virtual void visibility_changed(bool /*visible*/) {}
     // Runs script in the top-level document.
     virtual void evaluate_script(std::string script) = 0;
+    // Where the web view sits in the window's client area (physical pixels);
+    // nothing once a page closed it.
+    virtual std::optional<RECT> bounds() const = 0;
 };
 
 // Everything the web view needs to attach to a newly created window.

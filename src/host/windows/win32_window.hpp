@@ -40,6 +40,14 @@ public:
     void hide() override;
     void evaluate_script(std::string script) override;
 
+    // Queries and the maximize toggle (win32_window_queries.cpp).
+    WindowState state() const override;
+    WindowGeometry geometry() const override;
+    std::string title() const override;
+    std::optional<MonitorInfo> current_monitor() const override;
+    std::optional<ScreenRect> webview_bounds() const override;
+    Result<void> set_maximized(bool on) override;
+
     HWND handle() const { return window_; }
     bool has_decorations() const { return decorations_; }
 
@@ -58,6 +66,13 @@ private:
     void apply_style();
     void cover_monitor();
     void fit_web_view();
+
+    // Window changes reported to the core (win32_window_queries.cpp).
+    void report_size(WPARAM kind);
+    void report_move();
+    void report_activation(WPARAM state);
+    void report_scale();
+    void report_setting(LPARAM area);
 
     std::string label_;
     HostSink* sink_;
