@@ -33,6 +33,12 @@ public:
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view) override { backend_.quit(0); }
     void drag_event(std::string_view, const DragEvent&) override {}
+    void document_committed(std::string_view) override {}
+    void window_resized(std::string_view, PhysicalSize) override {}
+    void window_moved(std::string_view, PhysicalPosition) override {}
+    void window_focus_changed(std::string_view, bool) override {}
+    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
+    void theme_changed(std::string_view, Theme) override {}
 
 private:
     Backend& backend_;
