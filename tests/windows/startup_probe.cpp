@@ -40,6 +40,10 @@ public:
         return real_.create_window(plan, sink);
     }
     Result<void> random_bytes(std::span<std::uint8_t> out) override { return real_.random_bytes(out); }
+    const host::Platform& platform() const override { return real_.platform(); }
+    void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
+        real_.post_delayed(delay, std::move(task));
+    }
 
 private:
     Win32Backend& real_;

@@ -117,6 +117,12 @@ public:
         drag_labels.emplace_back(label);
         drags.push_back(event);
     }
+    void document_committed(std::string_view) override {}
+    void window_resized(std::string_view, PhysicalSize) override {}
+    void window_moved(std::string_view, PhysicalPosition) override {}
+    void window_focus_changed(std::string_view, bool) override {}
+    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
+    void theme_changed(std::string_view, Theme) override {}
 
     std::function<void(const SchemeRequest&, SchemeResponder)> answer_scheme;
     std::function<std::string(const Channel&)> answer_channel;
