@@ -30,6 +30,9 @@ using veloria::host::SchemeRequest;
 using veloria::host::SchemeResponder;
 using veloria::host::SchemeResponse;
 using veloria::host::ScriptSink;
+using veloria::host::PhysicalPosition;
+using veloria::host::PhysicalSize;
+using veloria::host::Theme;
 using nlohmann::json;
 
 namespace {

@@ -85,8 +85,12 @@ void Win32Backend::post_delayed(std::chrono::milliseconds delay, std::function<v
     // the thread that owns the message window.
     if (!messages_) return;
     const UINT_PTR id = next_timer_++;
+    if (::SetTimer(messages_.get(), id, static_cast<UINT>(delay.count()), nullptr) == 0) {
+        // No timer left: sooner is better than never.
+        post(std::move(task));
+        return;
+    }
     timers_.emplace(id, std::move(task));
-    ::SetTimer(messages_.get(), id, static_cast<UINT>(delay.count()), nullptr);
 }
 
 void Win32Backend::run_timer(UINT_PTR id) {
