@@ -239,11 +239,11 @@ test('onCloseRequested: preventDefault keeps the window and the listener', async
 
 test('window change listeners: one method per host event, on this window', async (t) => {
   const methods = {
-    onResized: 'veloria:window-resized',
-    onMoved: 'veloria:window-moved',
-    onFocusChanged: 'veloria:window-focus',
-    onScaleChanged: 'veloria:window-scale-changed',
-    onThemeChanged: 'veloria:window-theme-changed',
+    onResize: 'veloria:window-resized',
+    onMove: 'veloria:window-moved',
+    onFocusChange: 'veloria:window-focus',
+    onScaleChange: 'veloria:window-scale-changed',
+    onThemeChange: 'veloria:window-theme-changed',
   };
   for (const [method, event] of Object.entries(methods)) {
     await t.test(method, async () => {

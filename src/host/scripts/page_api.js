@@ -7,11 +7,11 @@
   const closeRequested = 'veloria:close-requested';
   // Window changes the host reports, at most one of each per frame.
   const windowChanges = Object.freeze({
-    onResized: 'veloria:window-resized',
-    onMoved: 'veloria:window-moved',
-    onFocusChanged: 'veloria:window-focus',
-    onScaleChanged: 'veloria:window-scale-changed',
-    onThemeChanged: 'veloria:window-theme-changed',
+    onResize: 'veloria:window-resized',
+    onMove: 'veloria:window-moved',
+    onFocusChange: 'veloria:window-focus',
+    onScaleChange: 'veloria:window-scale-changed',
+    onThemeChange: 'veloria:window-theme-changed',
   });
   // Commands that take only the window's label, by page-side name.
   const windowQueries = Object.freeze({

@@ -18,7 +18,7 @@
   }
 
   (async function () {
-    await current.onResized((event) => veloriaReport("resized", { size: event.payload }));
+    await current.onResize((event) => veloriaReport("resized", { size: event.payload }));
     await veloriaReport("listening");
     await veloriaWaitFor("/go/windowed");
     await until(async () => !(await current.isFullscreen()));
