@@ -54,6 +54,7 @@ class WindowQueries(ClientRun):
         self.assertEqual(value("webviewSize"), {"width": 1280, "height": 720})
         x, y, w, h = self.session.geometry(self.window)
         self.assertEqual(value("innerPosition"), {"x": x, "y": y})
+        self.server.serve(GAME_HOST, "/go/maximize", "go", "text/plain")
 
         maximized = self.server.wait_kind("maximized", timeout=30)
         self.assertEqual(maximized["toggle"],

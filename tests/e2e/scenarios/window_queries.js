@@ -37,6 +37,9 @@
     seen.webviewSize = await veloriaSettle(api.webview.getCurrentWebview().size());
     seen.devtools = await veloriaSettle(api.webview.getCurrentWebview().internalToggleDevtools());
     await veloriaReport("windowed", seen);
+    // The test compares the position with the X server's before the
+    // window moves again.
+    await veloriaWaitFor("/go/maximize");
 
     const maximize = await veloriaSettle(current.internalToggleMaximize());
     const maximized = await until(() => current.isMaximized());
