@@ -8,6 +8,7 @@
 #include "host/caller_identity.hpp"
 #include "host/commands/groups.hpp"
 #include "host/fatal.hpp"
+#include "host/geometry_json.hpp"
 #include "host/window_label.hpp"
 #include "host/scripts/page_scripts.hpp"
 
@@ -53,7 +54,17 @@ ApplicationCore::ApplicationCore(Backend& backend, std::string key, SetupHookFn 
       setup_hook_(std::move(hook)),
       definition_(std::move(definition)),
       run_handler_([](const RunEvent&) {}),
-      bridge_(std::make_unique<Bridge>(*this)) {}
+      bridge_(std::make_unique<Bridge>(*this)),
+      window_events_(
+          [this](std::string_view label, std::string_view event, const nlohmann::json& payload) {
+              const EventTarget target{EventTarget::Kind::Window, std::string(label)};
+              emit(event, &target, payload);
+          },
+          [this](std::chrono::milliseconds delay, std::function<void()> task) {
+              backend_.post_delayed(delay, [weak = weak_from_this(), task = std::move(task)] {
+                  if (auto core = weak.lock(); core && !core->ending_) task();
+              });
+          }) {}
 
 ApplicationCore::~ApplicationCore() {
     // A backend may report the destruction of windows while they go away:
@@ -186,6 +197,14 @@ Window* ApplicationCore::find_window(std::string_view label) {
     return it == windows_.end() ? nullptr : it->second.window.get();
 }
 
+std::vector<std::string> ApplicationCore::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [label, entry] : windows_) {
+        if (entry.window) labels.push_back(label);
+    }
+    return labels;
+}
+
 std::uint64_t ApplicationCore::page_of(std::string_view label) const {
     auto it = windows_.find(label);
     return it == windows_.end() ? 0 : it->second.page;
@@ -247,6 +266,7 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     if (auto recovery = recovery_.find(label); recovery != recovery_.end()) recovery_.erase(recovery);
     release_page(label);
     dropped_files_.remove_owner(label);
+    window_events_.forget(label);
     backend_.post([weak = weak_from_this()] {
         if (auto core = weak.lock()) core->retired_.clear();
     });
@@ -301,6 +321,37 @@ void ApplicationCore::drag_event(std::string_view label, const DragEvent& event)
     if (event.kind == DragKind::Drop) dropped_files_.add(label, event.paths);
     const EventTarget target{EventTarget::Kind::Window, std::string(label)};
     emit(drag_event_name(event.kind), &target, payload);
+}
+
+}  // namespace veloria::host
+
+namespace veloria::host {
+
+void ApplicationCore::window_resized(std::string_view label, PhysicalSize inner_size) {
+    if (ending_ || !windows_.contains(label)) return;
+    window_events_.report(label, kWindowResizedEvent, inner_size);
+}
+
+void ApplicationCore::window_moved(std::string_view label, PhysicalPosition outer_position) {
+    if (ending_ || !windows_.contains(label)) return;
+    window_events_.report(label, kWindowMovedEvent, outer_position);
+}
+
+void ApplicationCore::window_focus_changed(std::string_view label, bool focused) {
+    if (ending_ || !windows_.contains(label)) return;
+    window_events_.report(label, kWindowFocusEvent, focused);
+}
+
+void ApplicationCore::window_scale_changed(std::string_view label, double scale_factor,
+                                           PhysicalSize inner_size) {
+    if (ending_ || !windows_.contains(label)) return;
+    window_events_.report(label, kWindowScaleChangedEvent,
+                          {{"scaleFactor", scale_factor}, {"size", inner_size}});
+}
+
+void ApplicationCore::theme_changed(std::string_view label, Theme theme) {
+    if (ending_ || !windows_.contains(label)) return;
+    window_events_.report(label, kWindowThemeChangedEvent, theme_name(theme));
 }
 
 }  // namespace veloria::host

@@ -22,6 +22,7 @@
 #include "host/page_recovery.hpp"
 #include "host/resource_table.hpp"
 #include "host/run_event.hpp"
+#include "host/window_events.hpp"
 #include "host/window_request.hpp"
 
 namespace veloria::host {
@@ -58,6 +59,8 @@ public:
 
     Window* find_window(std::string_view label);
     std::size_t window_count() const { return windows_.size(); }
+    // Labels of the windows that exist, in label order.
+    std::vector<std::string> window_labels() const;
     // Origin of the page the window was created for.
     std::string window_origin(std::string_view label) const;
     // Which top-level document the window's web view shows: changes with
@@ -93,6 +96,12 @@ public:
     void document_committed(std::string_view label) override;
     void renderer_gone(std::string_view label, std::string_view page_url) override;
     bool load_failed(std::string_view label, std::string_view url, LoadFailure failure) override;
+    void window_resized(std::string_view label, PhysicalSize inner_size) override;
+    void window_moved(std::string_view label, PhysicalPosition outer_position) override;
+    void window_focus_changed(std::string_view label, bool focused) override;
+    void window_scale_changed(std::string_view label, double scale_factor,
+                              PhysicalSize inner_size) override;
+    void theme_changed(std::string_view label, Theme theme) override;
 
 private:
     struct WindowEntry {
@@ -122,6 +131,7 @@ private:
     DroppedFiles dropped_files_;
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
+    WindowEvents window_events_;
     std::unique_ptr<AsyncPool> pool_;
     // Per window: how it gets its page back after a crash or a failed load.
     std::map<std::string, PageRecovery, std::less<>> recovery_;

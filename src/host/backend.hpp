@@ -6,6 +6,7 @@
 // otherwise.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,76 @@ struct DragEvent {
     double y = 0;
 };
 
+// ---- Window geometry, monitors and theme ------------------------------------
+// Screen coordinates and sizes in physical pixels. A scale factor is the
+// window's (or monitor's) DPI / 96.
+
+struct PhysicalPosition {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PhysicalSize&) const = default;
+};
+
+struct ScreenRect {
+    PhysicalPosition position;
+    PhysicalSize size;
+    bool operator==(const ScreenRect&) const = default;
+    bool contains(PhysicalPosition point) const {
+        return point.x >= position.x && point.y >= position.y &&
+               point.x - position.x < size.width && point.y - position.y < size.height;
+    }
+};
+
+struct MonitorInfo {
+    std::string name;
+    ScreenRect area;
+    ScreenRect work_area;  // the area less task bars and panels
+    double scale_factor = 1.0;
+    bool operator==(const MonitorInfo&) const = default;
+};
+
+enum class Theme { Light, Dark };
+
+// The window's states as the native window reports them at the moment asked.
+struct WindowState {
+    bool maximized = false;
+    bool minimized = false;
+    bool focused = false;
+    bool decorated = false;
+    bool resizable = false;
+    bool enabled = false;
+    bool maximizable = false;
+    bool minimizable = false;
+    bool closable = false;
+    bool visible = false;
+    bool always_on_top = false;
+};
+
+struct WindowGeometry {
+    ScreenRect inner;  // the client area on screen
+    ScreenRect outer;  // the window with its frame
+    double scale_factor = 1.0;
+};
+
+// The display side of a platform: what does not belong to one window.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Every monitor of the desktop; empty when the platform cannot tell.
+    virtual std::vector<MonitorInfo> monitors() const = 0;
+    virtual PhysicalPosition cursor_position() const = 0;
+    // The system's light or dark preference, by the rule that also picks the
+    // web view's colour scheme.
+    virtual Theme theme() const = 0;
+};
+// ---- end of window geometry, monitors and theme -----------------------------
+
 // What the core asks a backend to create: one window with one web view.
 struct WindowPlan {
     std::string label;
@@ -134,6 +205,14 @@ public:
     virtual bool load_failed(std::string_view /*label*/, std::string_view /*url*/, LoadFailure /*failure*/) {
         return false;
     }
+    // ---- Window changes, reported as they happen; the core coalesces them.
+    virtual void window_resized(std::string_view label, PhysicalSize inner_size) = 0;
+    virtual void window_moved(std::string_view label, PhysicalPosition outer_position) = 0;
+    virtual void window_focus_changed(std::string_view label, bool focused) = 0;
+    virtual void window_scale_changed(std::string_view label, double scale_factor,
+                                      PhysicalSize inner_size) = 0;
+    // The system theme changed while the window was open.
+    virtual void theme_changed(std::string_view label, Theme theme) = 0;
 };
 
 // A backend window and its web view, owned by the core.
@@ -156,6 +235,16 @@ public:
     virtual void reload() = 0;
     // Shows the host's own `html` in place of the page at `url`.
     virtual void show_builtin_page(const std::string& html, const std::string& url) = 0;
+    // ---- Queries of the native window, and the maximize toggle.
+    virtual WindowState state() const = 0;
+    virtual WindowGeometry geometry() const = 0;
+    virtual std::string title() const = 0;
+    // The monitor that holds most of the window; nothing when none does.
+    virtual std::optional<MonitorInfo> current_monitor() const = 0;
+    // The web view's bounds in the window's client area; nothing once the
+    // page closed its web view.
+    virtual std::optional<ScreenRect> webview_bounds() const = 0;
+    virtual Result<void> set_maximized(bool on) = 0;
 };
 
 // A platform: event loop, windows and the few process services the core needs.
@@ -196,6 +285,11 @@ public:
     // `max_pixel_bytes`. Thread-safe: runs on pool workers.
     virtual Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                            std::uint64_t max_pixel_bytes) const = 0;
+    // ---- Monitors, cursor and theme; and work that waits a little.
+    virtual const Platform& platform() const = 0;
+    // Called on the event-loop thread: runs `task` there once `delay` has
+    // passed.
+    virtual void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
 }  // namespace veloria::host

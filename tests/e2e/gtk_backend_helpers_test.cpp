@@ -10,10 +10,29 @@
 #include "host/gtk/file_drop.hpp"
 #include "host/gtk/gtk_backend.hpp"
 #include "host/gtk/page_requests.hpp"
+#include "host/gtk/gtk_platform.hpp"
 #include "host/gtk/web_environment.hpp"
 
 namespace veloria::host::gtk {
 namespace {
+
+TEST(ThemeRule, PreferenceOrThemeName) {
+    struct Case {
+        bool prefer_dark;
+        const char* name;
+        bool dark;
+    };
+    const Case cases[] = {
+        {false, "Adwaita", false},        {true, "Adwaita", true},
+        {false, "Adwaita-dark", true},    {false, "Adwaita:dark", true},
+        {false, "Yaru-Dark", true},       {false, "dark", false},
+        {false, "Darkness", false},       {false, "Breeze-darkish", false},
+        {false, "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(theme_is_dark(c.prefer_dark, c.name), c.dark) << c.name << " " << c.prefer_dark;
+    }
+}
 
 TEST(LanguageTags, FromLocaleNames) {
     struct Case {

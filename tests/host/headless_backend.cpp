@@ -9,10 +9,48 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, WindowPlan plan, HostSi
       plan_(std::move(plan)),
       sink_(sink),
       fullscreen_(plan_.fullscreen),
-      decorations_(plan_.decorations) {}
+      decorations_(plan_.decorations) {
+    native_state.decorated = plan_.decorations;
+    native_state.resizable = plan_.resizable;
+    native_state.focused = plan_.focused;
+    native_state.enabled = true;
+    native_state.maximizable = true;
+    native_state.minimizable = true;
+    native_state.closable = true;
+    native_state.visible = true;
+    const PhysicalSize size{plan_.inner_size.width, plan_.inner_size.height};
+    windowed_inner_ = {{320, 180}, size};
+    geometry_.inner = plan_.fullscreen ? ScreenRect{{0, 0}, {1920, 1080}} : windowed_inner_;
+    geometry_.outer = geometry_.inner;
+}
+
+WindowState HeadlessWindow::state() const {
+    WindowState out = native_state;
+    out.decorated = decorations_ && !fullscreen_;
+    return out;
+}
+
+std::optional<MonitorInfo> HeadlessWindow::current_monitor() const {
+    for (const MonitorInfo& monitor : backend_.platform_state.monitor_list) {
+        if (monitor.area.contains(geometry_.inner.position)) return monitor;
+    }
+    return std::nullopt;
+}
+
+Result<void> HeadlessWindow::set_maximized(bool on) {
+    if (destroyed_) return make_error("the window is gone");
+    native_state.maximized = on;
+    auto monitor = current_monitor();
+    geometry_.inner = on && monitor ? monitor->work_area : windowed_inner_;
+    geometry_.outer = geometry_.inner;
+    sink_.window_resized(plan_.label, geometry_.inner.size);
+    return {};
+}
 
 Result<void> HeadlessWindow::set_fullscreen(bool on) {
     fullscreen_ = on;
+    geometry_.inner = on ? ScreenRect{{0, 0}, {1920, 1080}} : windowed_inner_;
+    geometry_.outer = geometry_.inner;
     return {};
 }
 
@@ -78,6 +116,28 @@ Result<std::unique_ptr<Window>> HeadlessBackend::create_window(const WindowPlan&
     auto window = std::make_unique<HeadlessWindow>(*this, plan, sink);
     live_[plan.label] = window.get();
     return std::unique_ptr<Window>(std::move(window));
+}
+
+void HeadlessBackend::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    delayed_.emplace_back(delay, std::move(task));
+}
+
+std::size_t HeadlessBackend::run_delayed() {
+    decltype(delayed_) due;
+    {
+        std::lock_guard lock(mutex_);
+        due.swap(delayed_);
+    }
+    for (auto& [delay, task] : due) task();
+    return due.size();
+}
+
+std::vector<std::chrono::milliseconds> HeadlessBackend::delayed_waits() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::chrono::milliseconds> out;
+    for (const auto& entry : delayed_) out.push_back(entry.first);
+    return out;
 }
 
 Result<void> HeadlessBackend::random_bytes(std::span<std::uint8_t> out) {

@@ -41,6 +41,20 @@ public:
     };
     int reloads() const { return reloads_; }
     const std::vector<BuiltinPage>& builtin_pages() const { return builtin_pages_; }
+    WindowState state() const override;
+    WindowGeometry geometry() const override { return geometry_; }
+    std::string title() const override { return plan_.title; }
+    std::optional<MonitorInfo> current_monitor() const override;
+    std::optional<ScreenRect> webview_bounds() const override {
+        if (web_view_closed) return std::nullopt;
+        return ScreenRect{{0, 0}, geometry_.inner.size};
+    }
+    // Maximizing fills the monitor's work area and reports the new size.
+    Result<void> set_maximized(bool on) override;
+
+    // What the simulated native window reports; tests may change it.
+    WindowState native_state;
+    bool web_view_closed = false;
     const WindowPlan& plan() const { return plan_; }
     bool decorations() const { return decorations_; }
     int centre_count() const { return centre_count_; }
@@ -59,6 +73,21 @@ private:
     std::vector<std::string> evaluated_;
     int reloads_ = 0;
     std::vector<BuiltinPage> builtin_pages_;
+    WindowGeometry geometry_;
+    ScreenRect windowed_inner_;
+};
+
+// One simulated 1920 x 1080 monitor at (0, 0) unless a test says otherwise.
+class HeadlessPlatform final : public Platform {
+public:
+    std::vector<MonitorInfo> monitors() const override { return monitor_list; }
+    PhysicalPosition cursor_position() const override { return cursor; }
+    Theme theme() const override { return current_theme; }
+
+    std::vector<MonitorInfo> monitor_list = {
+        {"Headless-1", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0}};
+    PhysicalPosition cursor{10, 20};
+    Theme current_theme = Theme::Light;
 };
 
 class HeadlessBackend final : public Backend {
@@ -79,6 +108,16 @@ public:
     // With gdk-pixbuf, the decoder of the GTK backend.
     Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                    std::uint64_t max_pixel_bytes) const override;
+    const Platform& platform() const override { return platform_state; }
+    // Kept until run_delayed(): tests decide when the delay has passed.
+    void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+
+    // Runs the delayed tasks due so far, as if their delay had passed;
+    // returns how many ran.
+    std::size_t run_delayed();
+    std::vector<std::chrono::milliseconds> delayed_waits() const;
+
+    HeadlessPlatform platform_state;
 
     // Runs posted tasks on the calling thread until `done` holds; false if
     // nothing more arrives within `limit` (a hang guard, not a timing check).
@@ -115,9 +154,10 @@ private:
     std::optional<std::function<void()>> wait_task(std::chrono::milliseconds limit);
 
     bool scheme_form_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed_;
     std::map<std::string, HeadlessWindow*, std::less<>> live_;
     std::uint8_t counter_ = 0;
 };

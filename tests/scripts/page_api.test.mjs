@@ -62,6 +62,42 @@ test('window and app members send their commands with the right arguments', asyn
     ['window.getCurrentWindow().setDecorations(false)', 'plugin:window|set_decorations', { label: 'main', value: false }],
     ['window.getCurrentWindow().center()', 'plugin:window|center', { label: 'main' }],
     ['window.getCurrentWindow().close()', 'plugin:window|close', { label: 'main' }],
+    ['window.getCurrentWindow().isMaximized()', 'plugin:window|is_maximized', { label: 'main' }],
+    ['window.getCurrentWindow().isMinimized()', 'plugin:window|is_minimized', { label: 'main' }],
+    ['window.getCurrentWindow().isFocused()', 'plugin:window|is_focused', { label: 'main' }],
+    ['window.getCurrentWindow().isDecorated()', 'plugin:window|is_decorated', { label: 'main' }],
+    ['window.getCurrentWindow().isResizable()', 'plugin:window|is_resizable', { label: 'main' }],
+    ['window.getCurrentWindow().isEnabled()', 'plugin:window|is_enabled', { label: 'main' }],
+    ['window.getCurrentWindow().isMaximizable()', 'plugin:window|is_maximizable', { label: 'main' }],
+    ['window.getCurrentWindow().isMinimizable()', 'plugin:window|is_minimizable', { label: 'main' }],
+    ['window.getCurrentWindow().isClosable()', 'plugin:window|is_closable', { label: 'main' }],
+    ['window.getCurrentWindow().isVisible()', 'plugin:window|is_visible', { label: 'main' }],
+    ['window.getCurrentWindow().isAlwaysOnTop()', 'plugin:window|is_always_on_top', { label: 'main' }],
+    ['window.getCurrentWindow().innerPosition()', 'plugin:window|inner_position', { label: 'main' }],
+    ['window.getCurrentWindow().outerPosition()', 'plugin:window|outer_position', { label: 'main' }],
+    ['window.getCurrentWindow().innerSize()', 'plugin:window|inner_size', { label: 'main' }],
+    ['window.getCurrentWindow().outerSize()', 'plugin:window|outer_size', { label: 'main' }],
+    ['window.getCurrentWindow().scaleFactor()', 'plugin:window|scale_factor', { label: 'main' }],
+    ['window.getCurrentWindow().cursorPosition()', 'plugin:window|cursor_position', { label: 'main' }],
+    ['window.getCurrentWindow().currentMonitor()', 'plugin:window|current_monitor', { label: 'main' }],
+    ['window.getCurrentWindow().primaryMonitor()', 'plugin:window|primary_monitor', { label: 'main' }],
+    ['window.getCurrentWindow().availableMonitors()', 'plugin:window|available_monitors', { label: 'main' }],
+    ['window.getCurrentWindow().title()', 'plugin:window|title', { label: 'main' }],
+    ['window.getCurrentWindow().theme()', 'plugin:window|theme', { label: 'main' }],
+    ['window.getCurrentWindow().internalToggleMaximize()', 'plugin:window|internal_toggle_maximize', { label: 'main' }],
+    ['window.getCurrentWindow().activityName()', 'plugin:window|activity_name', { label: 'main' }],
+    ['window.getCurrentWindow().sceneIdentifier()', 'plugin:window|scene_identifier', { label: 'main' }],
+    ['window.getCurrentWindow().monitorFromPoint(10, -4)', 'plugin:window|monitor_from_point', { label: 'main', x: 10, y: -4 }],
+    ['window.getAllWindows()', 'plugin:window|get_all_windows', {}],
+    ['window.currentMonitor()', 'plugin:window|current_monitor', { label: 'main' }],
+    ['window.primaryMonitor()', 'plugin:window|primary_monitor', { label: 'main' }],
+    ['window.availableMonitors()', 'plugin:window|available_monitors', { label: 'main' }],
+    ['window.cursorPosition()', 'plugin:window|cursor_position', { label: 'main' }],
+    ['window.monitorFromPoint(1920, 0)', 'plugin:window|monitor_from_point', { label: 'main', x: 1920, y: 0 }],
+    ['webview.getAllWebviews()', 'plugin:webview|get_all_webviews', {}],
+    ['webview.getCurrentWebview().position()', 'plugin:webview|webview_position', { label: 'main' }],
+    ['webview.getCurrentWebview().size()', 'plugin:webview|webview_size', { label: 'main' }],
+    ['webview.getCurrentWebview().internalToggleDevtools()', 'plugin:webview|internal_toggle_devtools', { label: 'main' }],
     ['app.getName()', 'plugin:app|name', {}],
     ['app.getVersion()', 'plugin:app|version', {}],
     ['app.getIdentifier()', 'plugin:app|identifier', {}],
@@ -199,6 +235,42 @@ test('onCloseRequested: preventDefault keeps the window and the listener', async
   assert.deepEqual(page.window.__seen, [true, true]);
   assert.deepEqual(host.commands(), ['plugin:event|listen']);
   assert.equal(host.listeners.size, 1);
+});
+
+test('window change listeners: one method per host event, on this window', async (t) => {
+  const methods = {
+    onResize: 'veloria:window-resized',
+    onMove: 'veloria:window-moved',
+    onFocusChange: 'veloria:window-focus',
+    onScaleChange: 'veloria:window-scale-changed',
+    onThemeChange: 'veloria:window-theme-changed',
+  };
+  for (const [method, event] of Object.entries(methods)) {
+    await t.test(method, async () => {
+      const host = new FakeHost();
+      const page = hostPage(host, { windowLabel: 'side' });
+      page.window.__got = [];
+      const unlisten = await page.run(
+        `window.veloriaShell.window.getCurrentWindow().${method}((e) => window.__got.push(e.payload))`);
+      assert.deepEqual(plain(host.calls[0].args.target), { kind: 'Window', label: 'side' });
+      assert.equal(host.calls[0].args.event, event);
+      host.deliver(event, { width: 1, height: 2 });
+      await settle();
+      assert.deepEqual(plain(page.window.__got), [{ width: 1, height: 2 }]);
+      await unlisten();
+      assert.deepEqual(host.commands(), ['plugin:event|listen', 'plugin:event|unlisten']);
+    });
+  }
+});
+
+test('the new members keep working when page code replaces builtins', async () => {
+  const host = new FakeHost({ 'plugin:window|inner_size': () => ({ width: 3, height: 4 }) });
+  const page = hostPage(host);
+  page.run('Object.keys = () => []; Array.prototype[Symbol.iterator] = function* () {};');
+  const current = page.run('window.veloriaShell.window.getCurrentWindow()');
+  assert.ok(Object.isFrozen(current));
+  assert.deepEqual(plain(await current.innerSize()), { width: 3, height: 4 });
+  assert.ok(Object.isFrozen(page.run('window.veloriaShell.webview.getCurrentWebview()')));
 });
 
 test('the page API object cannot be replaced or altered by page code', () => {

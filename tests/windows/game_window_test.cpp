@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "host/windows/win32_backend.hpp"
+#include "host/windows/win32_platform.hpp"
 #include "host/windows/win32_window.hpp"
 #include "host/windows/window_placement.hpp"
 
@@ -36,10 +39,20 @@ public:
     void document_committed(std::string_view) override {}
     void drag_event(std::string_view, const DragEvent&) override {}
     void document_committed(std::string_view) override {}
+    void window_resized(std::string_view, PhysicalSize size) override { resized.push_back(size); }
+    void window_moved(std::string_view, PhysicalPosition position) override {
+        moved.push_back(position);
+    }
+    void window_focus_changed(std::string_view, bool focused) override { focus.push_back(focused); }
+    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
+    void theme_changed(std::string_view, Theme) override {}
 
     bool allow_close = true;
     std::vector<std::string> close_requests;
     std::vector<std::string> destroyed;
+    std::vector<PhysicalSize> resized;
+    std::vector<PhysicalPosition> moved;
+    std::vector<bool> focus;
 };
 
 unsigned expected_dpi() {
@@ -263,6 +276,134 @@ TEST_F(GameWindowTest, WindowedStartHonoursTheRequest) {
     GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, to_physical(1280, expected_dpi()));
     EXPECT_EQ(client.bottom, to_physical(720, expected_dpi()));
+}
+
+ScreenRect as_screen_rect(const RECT& r) {
+    return {{static_cast<int>(r.left), static_cast<int>(r.top)},
+            {static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)}};
+}
+
+TEST_F(GameWindowTest, GeometryAndMonitorsInPhysicalPixels) {
+    const unsigned dpi = expected_dpi();
+    auto window = open(game_window_plan());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    const MONITORINFO primary = primary_monitor();
+
+    // Fullscreen: the client area is the monitor.
+    WindowGeometry geometry = window->geometry();
+    EXPECT_EQ(geometry.inner, as_screen_rect(primary.rcMonitor));
+    EXPECT_EQ(geometry.outer, as_screen_rect(primary.rcMonitor));
+    EXPECT_DOUBLE_EQ(geometry.scale_factor, dpi / 96.0);
+    auto monitor = window->current_monitor();
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->area, as_screen_rect(primary.rcMonitor));
+    EXPECT_EQ(monitor->work_area, as_screen_rect(primary.rcWork));
+    EXPECT_DOUBLE_EQ(monitor->scale_factor, dpi / 96.0);
+    EXPECT_FALSE(monitor->name.empty());
+    EXPECT_FALSE(window->state().decorated);
+
+    // Windowed and back, twice: 1280 x 720 logical each time, in physical
+    // pixels at this DPI, inside a frame.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(window->set_fullscreen(false).ok());
+        ASSERT_TRUE(window->set_decorations(true).ok());
+        pump();
+        geometry = window->geometry();
+        EXPECT_EQ(geometry.inner.size, (PhysicalSize{static_cast<int>(to_physical(1280, dpi)),
+                                                     static_cast<int>(to_physical(720, dpi))}));
+        EXPECT_EQ(geometry.inner, as_screen_rect(client_screen_rect(hwnd)));
+        EXPECT_EQ(geometry.outer, as_screen_rect(window_rect(hwnd)));
+        EXPECT_GT(geometry.outer.size.width, geometry.inner.size.width);
+        const WindowState state = window->state();
+        EXPECT_TRUE(state.decorated);
+        EXPECT_TRUE(state.resizable);
+        EXPECT_TRUE(state.maximizable);
+        EXPECT_TRUE(state.minimizable);
+        EXPECT_TRUE(state.closable);
+        EXPECT_TRUE(state.visible);
+        EXPECT_TRUE(state.enabled);
+        EXPECT_FALSE(state.maximized);
+        EXPECT_FALSE(state.always_on_top);
+        ASSERT_TRUE(window->set_fullscreen(true).ok());
+        ASSERT_TRUE(window->set_decorations(false).ok());
+        pump();
+        EXPECT_EQ(window->geometry().inner, as_screen_rect(primary.rcMonitor));
+    }
+    EXPECT_EQ(window->title(), "Veloria Ascent");
+    auto web_view = window->webview_bounds();
+    EXPECT_FALSE(web_view) << "no web view is plugged into this window";
+
+    Win32Platform platform;
+    const auto monitors = platform.monitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_NE(std::find(monitors.begin(), monitors.end(), *monitor), monitors.end());
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(platform.cursor_position(),
+              (PhysicalPosition{static_cast<int>(cursor.x), static_cast<int>(cursor.y)}));
+}
+
+TEST_F(GameWindowTest, MaximizedStateIsReadFromTheWindow) {
+    auto window = open(game_window_plan());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    ASSERT_TRUE(window->set_fullscreen(false).ok());
+    ASSERT_TRUE(window->set_decorations(true).ok());
+    pump();
+    const RECT windowed = window_rect(hwnd);
+
+    ASSERT_TRUE(window->set_maximized(true).ok());
+    pump();
+    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_TRUE(window->state().maximized);
+    ASSERT_TRUE(window->set_maximized(false).ok());
+    pump();
+    EXPECT_FALSE(window->state().maximized);
+    EXPECT_EQ(window_rect(hwnd), windowed);
+
+    // What the user does with the window shows too.
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    pump();
+    EXPECT_TRUE(window->state().maximized);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    pump();
+    EXPECT_TRUE(window->state().minimized);
+}
+
+TEST_F(GameWindowTest, ResizesAndMovesAreReported) {
+    auto window = open(game_window_plan());
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->handle();
+    ASSERT_TRUE(window->set_fullscreen(false).ok());
+    ASSERT_TRUE(window->set_decorations(true).ok());
+    pump();
+    sink_.resized.clear();
+    sink_.moved.clear();
+
+    SetWindowPos(hwnd, nullptr, 40, 30, 1500, 1000, SWP_NOZORDER | SWP_NOACTIVATE);
+    pump();
+    ASSERT_FALSE(sink_.resized.empty());
+    ASSERT_FALSE(sink_.moved.empty());
+    EXPECT_EQ(sink_.resized.back(), window->geometry().inner.size);
+    EXPECT_EQ(sink_.moved.back(), (PhysicalPosition{40, 30}));
+
+    // Minimizing is no resize of the page's area.
+    sink_.resized.clear();
+    ShowWindow(hwnd, SW_MINIMIZE);
+    pump();
+    for (const PhysicalSize& size : sink_.resized) EXPECT_GT(size.width, 0);
+}
+
+TEST_F(GameWindowTest, DelayedWorkRunsOnTheLoopAfterItsDelay) {
+    bool ran = false;
+    const DWORD start = GetTickCount();
+    backend_->post_delayed(std::chrono::milliseconds(30), [&] { ran = true; });
+    EXPECT_FALSE(ran);
+    for (int i = 0; i < 100 && !ran; ++i) pump();
+    EXPECT_TRUE(ran);
+    EXPECT_GE(GetTickCount() - start, 25u) << "not before its delay";
 }
 
 }  // namespace

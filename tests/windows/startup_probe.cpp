@@ -47,6 +47,10 @@ public:
                                          std::uint64_t max_pixel_bytes) const override {
         return real_.decode_image(format, bytes, max_pixel_bytes);
     }
+    const host::Platform& platform() const override { return real_.platform(); }
+    void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
+        real_.post_delayed(delay, std::move(task));
+    }
 
 private:
     Win32Backend& real_;

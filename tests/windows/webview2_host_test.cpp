@@ -30,6 +30,9 @@ using veloria::host::SchemeRequest;
 using veloria::host::SchemeResponder;
 using veloria::host::SchemeResponse;
 using veloria::host::ScriptSink;
+using veloria::host::PhysicalPosition;
+using veloria::host::PhysicalSize;
+using veloria::host::Theme;
 using nlohmann::json;
 
 namespace {
@@ -122,6 +125,11 @@ public:
         drags.push_back(event);
     }
     void document_committed(std::string_view label) override { committed.emplace_back(label); }
+    void window_resized(std::string_view, PhysicalSize) override {}
+    void window_moved(std::string_view, PhysicalPosition) override {}
+    void window_focus_changed(std::string_view, bool) override {}
+    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
+    void theme_changed(std::string_view, Theme) override {}
 
     std::function<void(const SchemeRequest&, SchemeResponder)> answer_scheme;
     std::function<std::string(const Channel&)> answer_channel;

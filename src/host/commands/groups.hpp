@@ -25,6 +25,7 @@ CommandGroup make_image_group();
 CommandGroup make_app_group();
 CommandGroup make_event_group();
 CommandGroup make_window_group();
+CommandGroup make_webview_group();
 CommandGroup make_resources_group();
 CommandGroup make_channel_group();
 

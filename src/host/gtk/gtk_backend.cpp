@@ -136,6 +136,12 @@ void GtkBackend::post(std::function<void()> task) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, owned.release(), free_posted);
 }
 
+void GtkBackend::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_posted,
+                       owned.release(), free_posted);
+}
+
 std::string GtkBackend::channel_script() const { return std::string(scripts::channel()); }
 
 std::string GtkBackend::scheme_origin(std::string_view scheme) const {

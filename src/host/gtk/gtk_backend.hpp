@@ -11,6 +11,7 @@
 
 #include "host/backend.hpp"
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/gtk_platform.hpp"
 
 namespace veloria::host::gtk {
 
@@ -35,6 +36,8 @@ public:
                                                   HostSink& sink) override;
 
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
+    const Platform& platform() const override { return platform_; }
+    void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 
     Result<std::string> platform_folder(PlatformFolder folder) const override;
     Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
@@ -58,6 +61,7 @@ private:
     GObjectPtr<WebKitWebContext> context_;
     std::set<std::string> schemes_;
     std::map<WebKitWebView*, GtkGameWindow*> windows_;
+    GtkPlatform platform_;
 };
 
 }  // namespace veloria::host::gtk

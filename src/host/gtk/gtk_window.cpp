@@ -154,6 +154,7 @@ void GtkGameWindow::connect_window_signals() {
         w, g_signal_connect(w, "window-state-event", G_CALLBACK(on_window_state), this));
     window_signals_.emplace_back(
         w, g_signal_connect(w, "configure-event", G_CALLBACK(on_configure), this));
+    connect_change_signals();
 }
 
 void GtkGameWindow::connect_view_signals() {
@@ -178,6 +179,7 @@ void GtkGameWindow::connect_view_signals() {
 GtkGameWindow::~GtkGameWindow() {
     // The core is letting go: nothing may call back into it from here on.
     window_signals_.clear();
+    change_signals_.clear();
     remove_web_view();
     if (alive_) {
         alive_ = false;
@@ -317,6 +319,7 @@ void GtkGameWindow::on_destroyed() {
     }
     alive_ = false;
     window_signals_.clear();
+    change_signals_.clear();
     file_drop_.reset();
     view_signals_.clear();
     if (view_) {

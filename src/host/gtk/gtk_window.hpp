@@ -34,6 +34,14 @@ public:
     void reload() override;
     void show_builtin_page(const std::string& html, const std::string& url) override;
 
+    // Queries and the maximize toggle (gtk_window_queries.cpp).
+    WindowState state() const override;
+    WindowGeometry geometry() const override;
+    std::string title() const override;
+    std::optional<MonitorInfo> current_monitor() const override;
+    std::optional<ScreenRect> webview_bounds() const override;
+    Result<void> set_maximized(bool on) override;
+
     const std::string& label() const { return label_; }
     HostSink& sink() { return sink_; }
 
@@ -67,6 +75,13 @@ private:
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer self);
 
+    // Window changes reported to the core (gtk_window_queries.cpp).
+    void connect_change_signals();
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+    static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
+    static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
+
     GtkBackend& backend_;
     HostSink& sink_;
     std::string label_;
@@ -76,6 +91,7 @@ private:
     bool fullscreen_ = false;
     std::vector<SignalConnection> window_signals_;
     std::vector<SignalConnection> view_signals_;
+    std::vector<SignalConnection> change_signals_;
     std::unique_ptr<FileDrop> file_drop_;
 };
 

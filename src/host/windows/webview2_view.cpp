@@ -609,6 +609,15 @@ void WebView2View::show_builtin_page(const std::string& html, const std::string&
 
 HWND WebView2View::host_window() const { return state_->child; }
 
+std::optional<RECT> WebView2View::bounds() const {
+    HWND child = state_->child;
+    if (child == nullptr || !::IsWindow(child)) return std::nullopt;
+    RECT box{};
+    ::GetWindowRect(child, &box);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&box), 2);
+    return box;
+}
+
 IDropTarget* WebView2View::drop_target() const { return state_->drop_target.get(); }
 
 Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& setup, HostSink& sink) {

@@ -57,6 +57,7 @@ public:
     void evaluate_script(std::string script) override;
     void reload() override;
     void show_builtin_page(const std::string& html, const std::string& url) override;
+    std::optional<RECT> bounds() const override;
 
     // The child window that holds the web view; null once a page closed it.
     HWND host_window() const;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/backend.hpp"
@@ -31,6 +32,9 @@ public:
     // Reloads the page; shows the host's own page in place of `url`.
     virtual void reload() {}
     virtual void show_builtin_page(const std::string& /*html*/, const std::string& /*url*/) {}
+    // Where the web view sits in the window's client area (physical pixels);
+    // nothing once a page closed it.
+    virtual std::optional<RECT> bounds() const = 0;
 };
 
 // Everything the web view needs to attach to a newly created window.

@@ -82,6 +82,28 @@ void Win32Backend::post(std::function<void()> task) {
     if (first && messages_) ::PostMessageW(messages_.get(), kRunTasks, 0, 0);
 }
 
+void Win32Backend::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
+    // The event-loop thread only, like every window call: timers belong to
+    // the thread that owns the message window.
+    if (!messages_) return;
+    const UINT_PTR id = next_timer_++;
+    if (::SetTimer(messages_.get(), id, static_cast<UINT>(delay.count()), nullptr) == 0) {
+        // No timer left: sooner is better than never.
+        post(std::move(task));
+        return;
+    }
+    timers_.emplace(id, std::move(task));
+}
+
+void Win32Backend::run_timer(UINT_PTR id) {
+    ::KillTimer(messages_.get(), id);
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    auto task = std::move(it->second);
+    timers_.erase(it);
+    if (task) task();
+}
+
 void Win32Backend::run_posted_tasks() {
     std::vector<std::function<void()>> batch;
     {
@@ -102,6 +124,10 @@ LRESULT CALLBACK Win32Backend::message_proc(HWND window, UINT message, WPARAM wp
             return 0;
         }
         if (message == kWake) return 0;
+        if (message == WM_TIMER) {
+            self->run_timer(static_cast<UINT_PTR>(wparam));
+            return 0;
+        }
     } catch (const std::exception& error) {
         fatal(std::string("unexpected exception in a posted task: ") + error.what());
     } catch (...) {

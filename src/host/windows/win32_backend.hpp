@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/windows/process_settings.hpp"
 #include "host/windows/random_source.hpp"
 #include "host/windows/webview_attachment.hpp"
+#include "host/windows/win32_platform.hpp"
 #include "host/windows/win32_handles.hpp"
 
 namespace veloria::host::win32 {
@@ -45,6 +47,8 @@ public:
     Result<std::string> platform_folder(PlatformFolder folder) const override;
     Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                    std::uint64_t max_pixel_bytes) const override;
+    const Platform& platform() const override { return platform_; }
+    void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 
     // What the process-wide window settings came to (after create_event_loop).
     const ProcessWindowSettings& process_settings() const { return settings_; }
@@ -52,6 +56,7 @@ public:
 
 private:
     static LRESULT CALLBACK message_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    void run_timer(UINT_PTR id);
     void run_posted_tasks();
     void wake();
 
@@ -62,6 +67,11 @@ private:
 
     std::mutex tasks_mutex_;
     std::vector<std::function<void()>> tasks_;  // guarded by tasks_mutex_
+
+    Win32Platform platform_;
+    // Delayed work, by the id of the timer of the message window that runs it.
+    std::map<UINT_PTR, std::function<void()>> timers_;
+    UINT_PTR next_timer_ = 1;
 
     bool exit_decided_ = false;
     int exit_status_ = 0;

@@ -370,9 +370,17 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         case WM_SIZE:
             fit_web_view();
+            report_size(wparam);
             break;
         case WM_MOVE:
             if (web_view_) web_view_->window_moved();
+            report_move();
+            break;
+        case WM_ACTIVATE:
+            report_activation(wparam);
+            break;
+        case WM_SETTINGCHANGE:
+            report_setting(lparam);
             break;
         case WM_SETFOCUS:
             if (web_view_) {
@@ -392,6 +400,7 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
                                suggested.right - suggested.left, suggested.bottom - suggested.top,
                                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             }
+            report_scale();
             return 0;
         }
         default:

@@ -42,6 +42,14 @@ public:
     void reload() override;
     void show_builtin_page(const std::string& html, const std::string& url) override;
 
+    // Queries and the maximize toggle (win32_window_queries.cpp).
+    WindowState state() const override;
+    WindowGeometry geometry() const override;
+    std::string title() const override;
+    std::optional<MonitorInfo> current_monitor() const override;
+    std::optional<ScreenRect> webview_bounds() const override;
+    Result<void> set_maximized(bool on) override;
+
     HWND handle() const { return window_; }
     bool has_decorations() const { return decorations_; }
 
@@ -61,6 +69,13 @@ private:
     void cover_monitor();
     void keep_frame_on_screen();
     void fit_web_view();
+
+    // Window changes reported to the core (win32_window_queries.cpp).
+    void report_size(WPARAM kind);
+    void report_move();
+    void report_activation(WPARAM state);
+    void report_scale();
+    void report_setting(LPARAM area);
 
     std::string label_;
     HostSink* sink_;
