@@ -153,7 +153,7 @@ void GtkGameWindow::connect_window_signals() {
     window_signals_.emplace_back(
         w, g_signal_connect(w, "window-state-event", G_CALLBACK(on_window_state), this));
     window_signals_.emplace_back(
-        w, g_signal_connect(w, "configure-event", G_CALLBACK(on_configure), this));
+        w, g_signal_connect(w, "configure-event", G_CALLBACK(on_configure_fit_frame), this));
     connect_change_signals();
 }
 
@@ -245,7 +245,7 @@ void GtkGameWindow::keep_frame_on_screen() {
     gtk_window_move(window, static_cast<int>(box.left), static_cast<int>(box.top));
 }
 
-gboolean GtkGameWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+gboolean GtkGameWindow::on_configure_fit_frame(GtkWidget*, GdkEventConfigure*, gpointer data) {
     auto* self = static_cast<GtkGameWindow*>(data);
     guarded("window configuration", [&] { self->keep_frame_on_screen(); });
     return FALSE;

@@ -60,7 +60,7 @@ private:
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_configure_fit_frame(GtkWidget*, GdkEventConfigure*, gpointer self);
 
     // A frame shown around a box sized for a larger screen is moved (and the
     // window shrunk, never below its minimum) so the caption stays reachable.
