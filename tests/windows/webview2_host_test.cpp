@@ -117,6 +117,9 @@ public:
         drag_labels.emplace_back(label);
         drags.push_back(event);
     }
+    void document_committed(std::string_view label, std::string_view url) override {
+        committed.emplace_back(std::string(label) + " " + std::string(url));
+    }
 
     std::function<void(const SchemeRequest&, SchemeResponder)> answer_scheme;
     std::function<std::string(const Channel&)> answer_channel;
@@ -125,6 +128,7 @@ public:
     std::vector<std::string> destroyed;
     std::vector<std::string> drag_labels;
     std::vector<DragEvent> drags;
+    std::vector<std::string> committed;  // "<label> <url>"
 };
 
 LRESULT CALLBACK game_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -431,6 +435,17 @@ TEST_F(WebView2Host, PageRequestsGetTheFixedAnswers) {
     EXPECT_EQ(view_->host_window(), nullptr);
     EXPECT_NE(position_of(journal(), "Controller.Close"), std::string::npos);
     EXPECT_TRUE(sink_.destroyed.empty());
+}
+
+TEST_F(WebView2Host, EveryTopLevelDocumentIsReportedWithItsUrl) {
+    create();
+    ASSERT_EQ(sink_.committed, (std::vector<std::string>{std::string("main ") + kGamePage}))
+        << "the first navigation's document";
+    EXPECT_EQ(standin_navigation_starting(L"https://veloria.example/hra/hra.html"), 0);  // a reload
+    EXPECT_EQ(standin_navigation_starting(L"https://play.veloria.example/lobby"), 0);
+    EXPECT_EQ(sink_.committed, (std::vector<std::string>{std::string("main ") + kGamePage,
+                                                         std::string("main ") + kGamePage,
+                                                         "main https://play.veloria.example/lobby"}));
 }
 
 TEST_F(WebView2Host, TheWebViewFollowsTheGameWindow) {

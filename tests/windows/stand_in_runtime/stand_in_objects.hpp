@@ -306,11 +306,13 @@ public:
     VELORIA_STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler)
     VELORIA_STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
     VELORIA_STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+    VELORIA_STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler)
 #undef VELORIA_STANDIN_EVENT
 
     bool filter_matches(const std::wstring& uri) const;
     // Runs the navigation the page or the host started: NavigationStarting,
-    // then (unless cancelled) the new source. True when cancelled.
+    // then (unless cancelled) the new source and its document's
+    // ContentLoading. True when cancelled.
     bool start_navigation(const std::wstring& uri);
 
     ComPtr<Settings> settings_;
