@@ -275,13 +275,13 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     if (windows_.empty()) request_exit(std::nullopt);
 }
 
-void ApplicationCore::document_committed(std::string_view label, std::string_view url) {
+void ApplicationCore::document_committed(std::string_view label, std::string_view document_url) {
     if (ending_) return;
     auto it = windows_.find(label);
     if (it == windows_.end()) return;
     it->second.page = next_page_++;
     it->second.document_origin.clear();
-    if (auto parsed = url::parse(url)) it->second.document_origin = origin_of(*parsed);
+    if (auto parsed = url::parse(document_url)) it->second.document_origin = origin_of(*parsed);
     release_page(label);
 }
 

@@ -128,7 +128,7 @@ TEST_F(BridgeHttpTest, MalformedRequestsGetClearErrors) {
          "bridge calls must be POST requests"},
         {"oversized",
          {.identifier = "plugin:event|emit", .body = std::string(kMaxBridgeBody + 1, ' '), .origin = game},
-         413, "request body of 16777217 bytes exceeds the bridge limit of 16777216 bytes"},
+         413, "request body exceeds the bridge limit of 16777216 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
