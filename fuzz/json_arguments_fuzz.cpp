@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           parsed_target->label.empty());
         }
     }
-    (void)host::EventSystem::is_valid_event_name(fields.value("event", std::string()));
+    if (auto event = host::args::string_field(fields, "event")) {
+        (void)host::EventSystem::is_valid_event_name(*event);
+    }
     return 0;
 }
