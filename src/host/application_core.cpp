@@ -1,5 +1,6 @@
 #include "host/application_core.hpp"
 
+#include <array>
 #include <cstdlib>
 
 #include "host/application.hpp"
@@ -162,7 +163,8 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
     plan.schemes = {std::string(kAssetScheme), std::string(kBridgeScheme)};
 
     // Known before the backend returns: a page may call while it is created.
-    windows_.emplace(plan.label, WindowEntry{nullptr, origin_of(request.url), next_page_++});
+    windows_.emplace(plan.label, WindowEntry{nullptr, origin_of(request.url), next_page_++,
+                                             origin_of(request.url)});
     auto created = backend_.create_window(plan, *this);
     auto entry = windows_.find(plan.label);
     if (!created) {
@@ -210,6 +212,27 @@ std::uint64_t ApplicationCore::page_of(std::string_view label) const {
     return it == windows_.end() ? 0 : it->second.page;
 }
 
+std::string ApplicationCore::document_origin(std::string_view label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? std::string() : it->second.document_origin;
+}
+
+Result<std::string> ApplicationCore::store_channel_data(std::string_view label,
+                                                        std::vector<std::uint8_t> bytes) {
+    // 128 random bits: a repeat means the random source is broken.
+    std::array<std::uint8_t, 16> random{};
+    if (auto drawn = backend_.random_bytes(random); !drawn) return drawn.error();
+    std::string id;
+    for (std::uint8_t byte : random) {
+        constexpr char kHex[] = "0123456789abcdef";
+        id += kHex[byte >> 4];
+        id += kHex[byte & 0xF];
+    }
+    if (channel_data_.contains(id)) return make_error("the random source repeated a channel data id");
+    channel_data_.put(id, ChannelOwner{std::string(label), page_of(label)}, std::move(bytes));
+    return id;
+}
+
 std::string ApplicationCore::window_origin(std::string_view label) const {
     auto it = windows_.find(label);
     return it == windows_.end() ? std::string("null") : it->second.origin;
@@ -217,9 +240,11 @@ std::string ApplicationCore::window_origin(std::string_view label) const {
 
 void ApplicationCore::emit(std::string_view event, const EventTarget* target,
                            const nlohmann::json& payload) {
+    // Serialised once for all listeners, never copied per listener.
+    const std::string payload_text = script_json(payload);
     for (const auto& listener : events_.reached(event, target)) {
         if (Window* window = find_window(listener.owner)) {
-            window->evaluate_script(EventSystem::delivery_script(listener, payload));
+            window->evaluate_script(EventSystem::delivery_script(listener, payload_text));
         }
     }
 }
@@ -273,11 +298,13 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     if (windows_.empty()) request_exit(std::nullopt);
 }
 
-void ApplicationCore::document_committed(std::string_view label) {
+void ApplicationCore::document_committed(std::string_view label, std::string_view document_url) {
     if (ending_) return;
     auto it = windows_.find(label);
     if (it == windows_.end()) return;
     it->second.page = next_page_++;
+    it->second.document_origin.clear();
+    if (auto parsed = url::parse(document_url)) it->second.document_origin = origin_of(*parsed);
     release_page(label);
 }
 
@@ -307,6 +334,7 @@ bool ApplicationCore::load_failed(std::string_view label, std::string_view url, 
 void ApplicationCore::release_page(std::string_view label) {
     events_.remove_owner(label);
     resources_.remove_owner(label);
+    channel_data_.remove_webview(label);
 }
 
 void ApplicationCore::drag_event(std::string_view label, const DragEvent& event) {

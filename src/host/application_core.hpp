@@ -36,6 +36,8 @@ inline constexpr std::string_view kBridgeScheme = "velbridge";
 
 // Host event names (docs/bridge.md).
 inline constexpr std::string_view kCloseRequestedEvent = "veloria:close-requested";
+// Names with this prefix are the host's: pages may listen, never emit.
+inline constexpr std::string_view kHostEventPrefix = "veloria:";
 
 using SetupHookFn = std::function<Result<void>(Application&)>;
 
@@ -67,6 +69,13 @@ public:
     // every committed navigation, so an answer meant for an earlier page can
     // tell that its page is gone. Zero once the window is gone.
     std::uint64_t page_of(std::string_view label) const;
+    // Origin of the top-level document the window's web view shows now
+    // (empty while unknown).
+    std::string document_origin(std::string_view label) const;
+
+    // Keeps `bytes` for the current page of web view `label` to fetch with
+    // plugin:channel|fetch; returns the piece's random id.
+    Result<std::string> store_channel_data(std::string_view label, std::vector<std::uint8_t> bytes);
 
     // Delivers an event to the web views whose listeners it reaches.
     void emit(std::string_view event, const EventTarget* target, const nlohmann::json& payload);
@@ -93,7 +102,7 @@ public:
     bool close_requested(std::string_view label) override;
     void window_destroyed(std::string_view label) override;
     void drag_event(std::string_view label, const DragEvent& event) override;
-    void document_committed(std::string_view label) override;
+    void document_committed(std::string_view label, std::string_view url = {}) override;
     void renderer_gone(std::string_view label, std::string_view page_url) override;
     bool load_failed(std::string_view label, std::string_view url, LoadFailure failure) override;
     void window_resized(std::string_view label, PhysicalSize inner_size) override;
@@ -108,6 +117,7 @@ private:
         std::unique_ptr<Window> window;  // null while the backend creates it
         std::string origin;
         std::uint64_t page = 0;
+        std::string document_origin;
     };
 
     void on_ready(Application& app);

@@ -54,6 +54,11 @@ struct SchemeRequest {
     std::vector<std::uint8_t> body;
 };
 
+// Backends read at most this much of a scheme request's body: one byte past
+// the bridge's limit, enough for the core to refuse an oversized body without
+// the host ever holding the rest of it.
+inline constexpr std::size_t kSchemeBodyReadLimit = 16 * 1024 * 1024 + 1;
+
 struct SchemeResponse {
     int status = 200;
     std::vector<HttpHeader> headers;  // in order
@@ -193,8 +198,9 @@ public:
 
     // A new top-level document committed in the web view of window `label`
     // (a navigation, a reload, a restarted renderer): what the previous page
-    // held in the host goes with it.
-    virtual void document_committed(std::string_view label) = 0;
+    // held in the host goes with it. `url` is the new document's URL as the
+    // engine reports it (empty if it cannot tell).
+    virtual void document_committed(std::string_view label, std::string_view url = {}) = 0;
 
     // The engine's renderer of the web view of `label` died (crashed, was
     // killed, or hangs). `page_url`: what it showed, as far as the engine knows.

@@ -29,18 +29,24 @@ void Bridge::report_wrong_key(std::string_view window_label) const {
     std::fflush(stderr);
 }
 
-void Bridge::dispatch(std::string identifier, Payload args, std::string_view window_label,
-                      const definition::CallerOrigin& origin,
-                      std::function<void(CallOutcome)> settle) {
+std::optional<CallFailure> Bridge::refusal(std::string_view identifier,
+                                           std::string_view window_label,
+                                           const definition::CallerOrigin& origin) const {
     const bool plugin = identifier.starts_with(kPluginPrefix);
     // One web view per window: the web view carries its window's label.
     const std::string_view webview_label = window_label;
     if (identifier != kChannelFetchCommand &&
         (plugin || origin.kind == definition::OriginKind::Remote) &&
         !core_.definition().permission_set.allows(identifier, window_label, webview_label, origin)) {
-        return settle(CallFailure{400, "Command " + identifier + " not allowed by ACL"});
+        return CallFailure{400, "Command " + std::string(identifier) + " not allowed by ACL"};
     }
-    if (!plugin) {
+    return std::nullopt;
+}
+
+void Bridge::dispatch(std::string identifier, Payload args, std::string_view window_label,
+                      std::string caller_origin, std::function<void(CallOutcome)> settle) {
+    const std::string_view webview_label = window_label;
+    if (!identifier.starts_with(kPluginPrefix)) {
         // Local pages reach the application's own commands; it has none.
         return settle(CallFailure{404, "Command " + identifier + " not found"});
     }
@@ -54,7 +60,7 @@ void Bridge::dispatch(std::string identifier, Payload args, std::string_view win
         return settle(CallFailure{404, "Command " + std::string(name.command) + " not found"});
     }
     Invocation call{std::string(name.command), std::move(args), std::string(window_label),
-                    std::string(webview_label)};
+                    std::string(webview_label), std::move(caller_origin)};
     CommandReply reply = [settle = std::move(settle)](Result<CommandOutput> result) {
         if (result) {
             settle(std::move(result.value()));

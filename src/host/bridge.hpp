@@ -19,6 +19,7 @@ class ApplicationCore;
 
 // Largest request body or channel text the bridge reads.
 inline constexpr std::size_t kMaxBridgeBody = 16 * 1024 * 1024;
+static_assert(kSchemeBodyReadLimit == kMaxBridgeBody + 1);
 
 // Request headers of a call over HTTP.
 inline constexpr std::string_view kKeyHeader = "Veloria-Key";
@@ -44,11 +45,16 @@ public:
     void handle_channel(std::string_view window_label, std::string_view text,
                         std::optional<std::string> source_url, ScriptSink reply);
 
-    // The checks and the command, once the call is decoded and its key
-    // checked. `settle` runs exactly once, on the event-loop thread.
+    // The permission check: the refusal to answer with, or nothing when the
+    // call is admitted. Needs only the head of a call, never its arguments.
+    std::optional<CallFailure> refusal(std::string_view identifier, std::string_view window_label,
+                                       const definition::CallerOrigin& origin) const;
+
+    // Group and command lookup and the command itself, for an admitted call
+    // from a document of `caller_origin` ("null" when unknown). `settle` runs
+    // exactly once, on the event-loop thread.
     void dispatch(std::string identifier, Payload args, std::string_view window_label,
-                  const definition::CallerOrigin& origin,
-                  std::function<void(CallOutcome)> settle);
+                  std::string caller_origin, std::function<void(CallOutcome)> settle);
 
 private:
     void report_wrong_key(std::string_view window_label) const;

@@ -2,19 +2,12 @@
 // evaluating runCallback in the calling document.
 #include "host/application_core.hpp"
 #include "host/bridge.hpp"
+#include "host/bridge_decode.hpp"
 #include "host/caller_identity.hpp"
-#include "host/commands/arguments.hpp"
 #include "host/event_system.hpp"
-#include "host/run_key.hpp"
 
 namespace veloria::host {
 namespace {
-
-std::optional<std::uint64_t> callback_id(const nlohmann::json& message, const char* name) {
-    auto id = args::id_field(message, name);
-    if (!id) return std::nullopt;
-    return *id;
-}
 
 nlohmann::json answer_value(CommandOutput output) {
     if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&output)) {
@@ -28,34 +21,32 @@ nlohmann::json answer_value(CommandOutput output) {
 void Bridge::handle_channel(std::string_view window_label, std::string_view text,
                             std::optional<std::string> source_url, ScriptSink reply) {
     // A message that cannot be read names no callback to answer: dropped.
-    if (text.size() > kMaxBridgeBody) return;
-    auto message = nlohmann::json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return;
-
-    auto key = message.find("key");
-    if (key == message.end() || !key->is_string() ||
-        !run_key_matches(key->get_ref<const std::string&>(), core_.key())) {
+    auto head = read_channel_head(text, core_.key());
+    if (!head) return;
+    if (!head->key_matches) {
         report_wrong_key(window_label);
         return;
     }
-    const auto error_id = callback_id(message, "error");
-    if (!error_id) return;
-    const auto success_id = callback_id(message, "callback");
-    auto fail = [&](std::string text) {
-        reply(run_callback_script(*error_id, nlohmann::json(std::move(text))));
+    if (!head->error) return;
+    auto fail = [&](std::string failure) {
+        reply(run_callback_script(*head->error, nlohmann::json(std::move(failure))));
     };
-    if (!success_id) return fail("invalid `callback`: expected a non-negative integer");
-    auto cmd = message.find("cmd");
-    if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
-        return fail("invalid `cmd`: expected the command identifier as a string");
-    }
-    auto payload = message.find("payload");
-    Payload args = payload == message.end() ? nlohmann::json(nullptr) : std::move(*payload);
+    if (auto* invalid = std::get_if<std::string>(&head->call)) return fail(std::move(*invalid));
+    auto& call = std::get<CallHead>(head->call);
 
+    // Who called and whether it may: decided before the payload is parsed.
     const auto caller = classify_source_url(source_url, core_.local_origins());
+    if (auto refused = refusal(call.identifier, window_label, caller)) return fail(refused->text);
+    auto args = decode_channel_payload(text);
+    if (!args) return fail(args.error().message);
+
+    std::string caller_origin = "null";
+    if (source_url) {
+        if (auto parsed = url::parse(*source_url)) caller_origin = origin_of(*parsed);
+    }
     // An answer for a page that has gone since would land in its successor.
-    dispatch(cmd->get<std::string>(), std::move(args), window_label, caller,
-             [this, reply = std::move(reply), ok = *success_id, err = *error_id,
+    dispatch(std::move(call.identifier), std::move(*args), window_label, std::move(caller_origin),
+             [this, reply = std::move(reply), ok = call.callback, err = call.error,
               label = std::string(window_label), page = core_.page_of(window_label)](
                  CallOutcome outcome) {
                  if (core_.page_of(label) != page) return;

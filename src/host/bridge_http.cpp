@@ -1,12 +1,9 @@
 // Bridge calls over HTTP requests to the bridge scheme.
-#include <charconv>
-
 #include "host/application_core.hpp"
 #include "host/bridge.hpp"
+#include "host/bridge_decode.hpp"
 #include "host/caller_identity.hpp"
 #include "host/http_headers.hpp"
-#include "host/run_key.hpp"
-#include "url/url.hpp"
 
 namespace veloria::host {
 namespace {
@@ -49,53 +46,6 @@ SchemeResponse outcome_response(CallOutcome outcome, std::optional<std::string_v
     return response;
 }
 
-bool is_callback_id(std::optional<std::string_view> text) {
-    if (!text || text->empty() || text->size() > 16) return false;
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    return error == std::errc() && end == text->data() + text->size();
-}
-
-// "velbridge://localhost/<percent-encoded identifier>[?query][#fragment]"
-std::optional<std::string> command_from_url(std::string_view url) {
-    const std::string prefix = std::string(kBridgeScheme) + "://localhost/";
-    if (!url.starts_with(prefix)) return std::nullopt;
-    std::string_view path = url.substr(prefix.size());
-    path = path.substr(0, path.find_first_of("?#"));
-    if (path.empty()) return std::nullopt;
-    return url::percent_decode(path);
-}
-
-std::string_view media_type(std::string_view content_type) {
-    content_type = content_type.substr(0, content_type.find(';'));
-    while (!content_type.empty() && content_type.back() == ' ') content_type.remove_suffix(1);
-    while (!content_type.empty() && content_type.front() == ' ') content_type.remove_prefix(1);
-    return content_type;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-Result<Payload> decode_body(const SchemeRequest& request) {
-    const auto content_type = find_header(request.headers, "Content-Type");
-    const std::string_view type = content_type ? media_type(*content_type) : std::string_view();
-    if (iequals(type, "application/octet-stream")) return Payload{request.body};
-    if (!iequals(type, "application/json") && !(type.empty() && request.body.empty())) {
-        return make_error("unsupported Content-Type `" + std::string(type) +
-                          "`: send application/json or application/octet-stream");
-    }
-    if (request.body.empty()) return Payload{nlohmann::json(nullptr)};
-    auto json = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
-    if (json.is_discarded()) return make_error("the request body is not valid JSON");
-    return Payload{std::move(json)};
-}
-
 }  // namespace
 
 void Bridge::handle_http(std::string_view window_label, SchemeRequest request,
@@ -117,32 +67,20 @@ void Bridge::handle_http(std::string_view window_label, SchemeRequest request,
         response.headers.push_back({"Allow", "POST, OPTIONS"});
         return respond(std::move(response));
     }
-    const auto sent_key = find_header(request.headers, kKeyHeader);
-    if (!sent_key || !run_key_matches(*sent_key, core_.key())) {
-        report_wrong_key(window_label);
-        return respond(text_response(403, "", origin));
+    auto head = read_http_head(request, core_.key());
+    if (auto* failure = std::get_if<CallFailure>(&head)) {
+        if (failure->status == 403) report_wrong_key(window_label);
+        return respond(text_response(failure->status, failure->text, origin));
     }
-    auto identifier = command_from_url(request.url);
-    if (!identifier) {
-        return respond(text_response(400, "the request URL names no command", origin));
-    }
-    if (!is_callback_id(find_header(request.headers, kCallbackHeader)) ||
-        !is_callback_id(find_header(request.headers, kErrorHeader))) {
-        return respond(text_response(
-            400, "missing or invalid Veloria-Callback or Veloria-Error header: expected a non-negative integer",
-            origin));
-    }
-    if (request.body.size() > kMaxBridgeBody) {
-        return respond(text_response(
-            413, "request body of " + std::to_string(request.body.size()) +
-                     " bytes exceeds the bridge limit of " + std::to_string(kMaxBridgeBody) + " bytes",
-            origin));
-    }
-    auto args = decode_body(request);
-    if (!args) return respond(text_response(400, args.error().message, origin));
-
+    auto& call = std::get<CallHead>(head);
+    // Who called and whether it may: decided before the body is decoded.
     const auto caller = classify_origin_header(origin, core_.local_origins());
-    dispatch(std::move(*identifier), std::move(*args), window_label, caller,
+    if (auto refused = refusal(call.identifier, window_label, caller)) {
+        return respond(text_response(refused->status, refused->text, origin));
+    }
+    auto args = decode_http_body(request);
+    if (!args) return respond(text_response(400, args.error().message, origin));
+    dispatch(std::move(call.identifier), std::move(*args), window_label, origin.value_or("null"),
              [respond = std::move(respond), origin](CallOutcome outcome) {
                  respond(outcome_response(std::move(outcome), origin));
              });

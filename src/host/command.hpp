@@ -28,6 +28,9 @@ struct Invocation {
     Payload args;
     std::string window_label;   // of the calling web view's window
     std::string webview_label;
+    // Origin of the calling document as the engine reported it; "null" when
+    // it could not tell.
+    std::string caller_origin = "null";
 };
 
 // Settles the call; called exactly once, on the event-loop thread.

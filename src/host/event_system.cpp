@@ -74,9 +74,10 @@ void EventSystem::remove_owner(std::string_view owner) {
 
 void EventSystem::clear() { listeners_.clear(); }
 
-std::string EventSystem::delivery_script(const Listener& listener, const nlohmann::json& payload) {
-    return run_callback_script(listener.handler,
-                               {{"event", listener.event}, {"id", listener.id}, {"payload", payload}});
+std::string EventSystem::delivery_script(const Listener& listener, std::string_view payload_text) {
+    return "window.__veloriaShellCore.runCallback(" + std::to_string(listener.handler) +
+           ", {\"event\":" + script_json(listener.event) + ",\"id\":" + std::to_string(listener.id) +
+           ",\"payload\":" + std::string(payload_text) + "})";
 }
 
 std::string script_json(const nlohmann::json& value) {

@@ -56,7 +56,8 @@ public:
 
     // The script that delivers one event to one listener: the handler id and
     // the value as JSON produced here, never page text spliced into script.
-    static std::string delivery_script(const Listener& listener, const nlohmann::json& payload);
+    // `payload_text` is the payload as script_json wrote it.
+    static std::string delivery_script(const Listener& listener, std::string_view payload_text);
 
 private:
     std::vector<Listener> listeners_;

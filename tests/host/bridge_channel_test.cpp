@@ -163,7 +163,7 @@ TEST_F(BridgeChannelTest, AnswerForAPageThatHasGoneIsDropped) {
 }
 
 TEST_F(BridgeChannelTest, BytesAnswerBecomesAnArray) {
-    const auto id = core->channel_data().put({1, 2, 200});
+    const auto id = core->store_channel_data("main", {1, 2, 200}).value();
     auto replies = channel(channel_message("plugin:channel|fetch", {{"id", id}}), std::nullopt);
     ASSERT_EQ(replies.size(), 1u);
     auto call = parse_run_callback(replies[0]);

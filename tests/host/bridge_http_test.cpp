@@ -126,7 +126,7 @@ TEST_F(BridgeHttpTest, MalformedRequestsGetClearErrors) {
          "bridge calls must be POST requests"},
         {"oversized",
          {.identifier = "plugin:event|emit", .body = std::string(kMaxBridgeBody + 1, ' '), .origin = game},
-         413, "request body of 16777217 bytes exceeds the bridge limit of 16777216 bytes"},
+         413, "request body exceeds the bridge limit of 16777216 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,14 +211,14 @@ TEST_F(BridgeHttpTest, MissingKeyHeaderIsDropped) {
 
 TEST_F(BridgeHttpTest, ChannelDataIsFetchedOnceAsBytes) {
     const std::vector<std::uint8_t> data = {0, 1, 2, 255};
-    const auto id = core->channel_data().put(data);
+    const auto id = core->store_channel_data("main", data).value();
     auto first = http_json("plugin:channel|fetch", {{"id", id}}, std::nullopt);
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(header(first, "Content-Type"), "application/octet-stream");
     EXPECT_EQ(first.body, data);
     auto second = http_json("plugin:channel|fetch", {{"id", id}}, std::nullopt);
     EXPECT_EQ(second.status, 400);
-    EXPECT_EQ(body_text(second), "channel data " + std::to_string(id) + " not found");
+    EXPECT_EQ(body_text(second), "channel data not found");
 }
 
 class SchemeFormBridgeTest : public HostTest {

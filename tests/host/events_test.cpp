@@ -23,7 +23,7 @@ protected:
         }
         auto response = http({.identifier = "plugin:event|listen",
                               .body = nlohmann::json{{"event", event}, {"target", target}, {"handler", handler}}.dump(),
-                              .origin = "http://velasset.localhost",
+                              .origin = game_origin(),  // the window's own page
                               .label = label});
         EXPECT_EQ(response.status, 200) << body_text(response);
         return nlohmann::json::parse(body_text(response)).get<std::uint64_t>();

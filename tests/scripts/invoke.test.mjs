@@ -265,3 +265,26 @@ test('getters a page puts on Object.prototype never run on an object holding the
   assert.equal(pages.http.requests.length, 1);
   assert.equal(pages.channel.messages()[0].key, defaults.key);
 });
+
+test('builtins a page replaces after start-up never see a channel call or its key', async () => {
+  const page = createPage().load(hostScripts());  // every fetch rejects: the channel carries calls
+  const seen = [];
+  const w = page.window;
+  const record = (name) => (...args) => { seen.push([name, ...args.map((a) => `${a}`)]); return ''; };
+  w.chrome.webview.postMessage = record('postMessage');
+  w.JSON.stringify = record('stringify');
+  w.String = record('String');
+  w.Array.from = record('Array.from');
+
+  invoke(page, 'plugin:app|name', new Uint8Array([1, 2]));
+  invoke(page, 'plugin:app|version');
+  await settle();
+  assert.deepEqual(seen, []);
+  const messages = page.messages();
+  assert.equal(messages.length, 2, 'the runtime channel taken at start-up carried both calls');
+  assert.equal(messages[0].key, defaults.key);
+  assert.deepEqual(messages[0].payload, [1, 2]);
+  for (const text of page.posted) {
+    assert.equal(Object.keys(JSON.parse(text)).at(-1), 'payload', 'the payload comes last');
+  }
+});

@@ -36,9 +36,8 @@ public:
         return allow_close;
     }
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
-    void document_committed(std::string_view) override {}
     void drag_event(std::string_view, const DragEvent&) override {}
-    void document_committed(std::string_view) override {}
+    void document_committed(std::string_view, std::string_view) override {}
     void window_resized(std::string_view, PhysicalSize size) override { resized.push_back(size); }
     void window_moved(std::string_view, PhysicalPosition position) override {
         moved.push_back(position);

@@ -32,9 +32,8 @@ public:
                          ScriptSink) override {}
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view) override { backend_.quit(0); }
-    void document_committed(std::string_view) override {}
     void drag_event(std::string_view, const DragEvent&) override {}
-    void document_committed(std::string_view) override {}
+    void document_committed(std::string_view, std::string_view) override {}
     void window_resized(std::string_view, PhysicalSize) override {}
     void window_moved(std::string_view, PhysicalPosition) override {}
     void window_focus_changed(std::string_view, bool) override {}

@@ -32,7 +32,7 @@ public:
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view) override {}
     void drag_event(std::string_view, const DragEvent&) override {}
-    void document_committed(std::string_view) override {}
+    void document_committed(std::string_view, std::string_view) override {}
 };
 
 unsigned expected_dpi() {

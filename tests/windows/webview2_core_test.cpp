@@ -162,4 +162,58 @@ TEST(WebView2Core, PageCallsAreAnsweredAsTheCoreDecides) {
     EXPECT_NE(g_outcome.asset_headers.find("Content-Type: text/html"), std::string::npos) << g_outcome.asset_headers;
 }
 
+// The game page holds the window's close with a listener, then reloads: the
+// reloaded page holds nothing, so the next close goes through.
+struct ReloadOutcome {
+    bool played = false;
+    int listen_status = 0;
+    bool open_after_held_close = false;
+    bool delivered = false;
+    bool open_after_reload_close = true;
+};
+ReloadOutcome g_reload;
+
+void CALLBACK play_reload(HWND, UINT, UINT_PTR timer, DWORD) {
+    bool navigated = false;
+    for (const auto& line : journal_lines()) navigated = navigated || line.first == "WebView.Navigate";
+    if (!navigated) return;
+    ::KillTimer(nullptr, timer);
+    ReloadOutcome& out = g_reload;
+    out.played = true;
+    const std::string key = key_from_scripts();
+    const HWND game = ::GetAncestor(standin_controller_parent(), GA_ROOT);
+    standin_clear_journal();
+
+    const std::string headers = "Content-Type: application/json\r\nVeloria-Key: " + key +
+                                "\r\nVeloria-Callback: 1\r\nVeloria-Error: 2\r\nOrigin: https://veloria.example";
+    const std::string listen =
+        R"({"event":"veloria:close-requested","target":{"kind":"Window","label":"main"},"handler":77})";
+    out.listen_status = standin_request(L"http://velbridge.localhost/plugin%3Aevent%7Clisten", L"POST",
+                                        wide(headers).c_str(), listen.data(), listen.size());
+    ::SendMessageW(game, WM_CLOSE, 0, 0);
+    out.open_after_held_close = ::IsWindow(game) != FALSE;
+    out.delivered = answered(executed_scripts(), "window.__veloriaShellCore.runCallback(77, ");
+
+    standin_navigation_starting(L"https://veloria.example/hra/hra.html");
+    ::SendMessageW(game, WM_CLOSE, 0, 0);
+    out.open_after_reload_close = ::IsWindow(game) != FALSE;
+    // The window went and ended the loop; if it did not, end it here.
+    if (out.open_after_reload_close) g_backend->quit(3);
+}
+
+TEST(WebView2Core, AReloadedPageNoLongerHoldsTheClose) {
+    standin_clear_journal();
+    veloria::host::win32::Win32Backend backend(
+        veloria::host::win32::webview2_provider("com.brightmere.veloria.test"));
+    g_backend = &backend;
+    ::SetTimer(nullptr, 0, 20, play_reload);
+    const int status = veloria::main::run_client(backend, [] { return std::optional<veloria::definition::RgbaImage>{}; });
+    ASSERT_TRUE(g_reload.played);
+    EXPECT_EQ(g_reload.listen_status, 200);
+    EXPECT_TRUE(g_reload.open_after_held_close) << "the page's listener holds the close";
+    EXPECT_TRUE(g_reload.delivered) << "and hears of it";
+    EXPECT_FALSE(g_reload.open_after_reload_close) << "the reloaded page holds nothing";
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace

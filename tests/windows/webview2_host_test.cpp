@@ -119,12 +119,13 @@ public:
     }
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
-    void document_committed(std::string_view) override {}
     void drag_event(std::string_view label, const DragEvent& event) override {
         drag_labels.emplace_back(label);
         drags.push_back(event);
     }
-    void document_committed(std::string_view label) override { committed.emplace_back(label); }
+    void document_committed(std::string_view label, std::string_view url) override {
+        committed.emplace_back(std::string(label) + " " + std::string(url));
+    }
     void window_resized(std::string_view, PhysicalSize) override {}
     void window_moved(std::string_view, PhysicalPosition) override {}
     void window_focus_changed(std::string_view, bool) override {}
@@ -140,6 +141,7 @@ public:
     std::vector<std::string> committed;
     std::vector<std::string> drag_labels;
     std::vector<DragEvent> drags;
+    std::vector<std::string> committed;  // "<label> <url>"
 };
 
 LRESULT CALLBACK game_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -593,6 +595,17 @@ TEST_F(WebView2Host, PageRequestsGetTheFixedAnswers) {
     EXPECT_EQ(view_->host_window(), nullptr);
     EXPECT_NE(position_of(journal(), "Controller.Close"), std::string::npos);
     EXPECT_TRUE(sink_.destroyed.empty());
+}
+
+TEST_F(WebView2Host, EveryTopLevelDocumentIsReportedWithItsUrl) {
+    create();
+    ASSERT_EQ(sink_.committed, (std::vector<std::string>{std::string("main ") + kGamePage}))
+        << "the first navigation's document";
+    EXPECT_EQ(standin_navigation_starting(L"https://veloria.example/hra/hra.html"), 0);  // a reload
+    EXPECT_EQ(standin_navigation_starting(L"https://play.veloria.example/lobby"), 0);
+    EXPECT_EQ(sink_.committed, (std::vector<std::string>{std::string("main ") + kGamePage,
+                                                         std::string("main ") + kGamePage,
+                                                         "main https://play.veloria.example/lobby"}));
 }
 
 TEST_F(WebView2Host, TheWebViewFollowsTheGameWindow) {

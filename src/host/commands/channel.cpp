@@ -9,10 +9,14 @@ namespace {
 void fetch(ApplicationCore& core, Invocation call, CommandReply reply) {
     auto object = args::object(call);
     if (!object) return reply(object.error());
-    auto id = args::id_field(**object, "id");
+    auto id = args::string_field(**object, "id");
     if (!id) return reply(id.error());
-    auto data = core.channel_data().take(*id);
-    if (!data) return reply(make_error("channel data " + std::to_string(*id) + " not found"));
+    // The permission check lets every caller through to here; the id and the
+    // owner are what keep one page's data from another.
+    auto data = core.channel_data().take(
+        *id, ChannelOwner{call.webview_label, core.page_of(call.webview_label)});
+    // The same text whether the id is unknown or someone else's.
+    if (!data) return reply(make_error("channel data not found"));
     reply(CommandOutput{std::move(*data)});
 }
 

@@ -21,9 +21,23 @@ Result<EventTarget> target_field(const nlohmann::json& object) {
     return EventTarget::from_json(*it);
 }
 
-nlohmann::json payload_field(const nlohmann::json& object) {
-    auto it = object.find("payload");
-    return it == object.end() ? nlohmann::json(nullptr) : *it;
+// Moved out of the call's arguments: a payload may be large, and copying it
+// would only walk it once more.
+nlohmann::json take_payload(Invocation& call) {
+    auto* object = std::get_if<nlohmann::json>(&call.args);
+    if (object == nullptr || !object->is_object()) return nullptr;
+    auto it = object->find("payload");
+    return it == object->end() ? nlohmann::json(nullptr) : std::move(*it);
+}
+
+// The host's own events; a page that could send them would fake a close
+// request or a file drop.
+Result<void> check_page_may_emit(std::string_view event) {
+    if (event.starts_with(kHostEventPrefix)) {
+        return make_error("event names starting with `" + std::string(kHostEventPrefix) +
+                          "` are reserved for the host");
+    }
+    return {};
 }
 
 void listen(ApplicationCore& core, Invocation call, CommandReply reply) {
@@ -35,6 +49,15 @@ void listen(ApplicationCore& core, Invocation call, CommandReply reply) {
     if (!target) return reply(target.error());
     auto handler = args::id_field(**object, "handler");
     if (!handler) return reply(handler.error());
+    // Events are run in the window's top-level document; the handler id of a
+    // frame of another origin would name one of that document's callbacks.
+    // (Same-origin frames can reach that document anyway.)
+    const std::string top = core.document_origin(call.webview_label);
+    if (!top.empty() && call.caller_origin != top) {
+        return reply(make_error(
+            "event listeners are available to the window's top-level document only: "
+            "this engine cannot deliver events to a frame"));
+    }
     const auto id = core.events().listen(std::move(*event), std::move(*target), *handler,
                                          call.webview_label);
     reply(CommandOutput{nlohmann::json(id)});
@@ -58,7 +81,8 @@ void emit(ApplicationCore& core, Invocation call, CommandReply reply) {
     if (!object) return reply(object.error());
     auto event = event_name(**object);
     if (!event) return reply(event.error());
-    core.emit(*event, nullptr, payload_field(**object));
+    if (auto reserved = check_page_may_emit(*event); !reserved) return reply(reserved.error());
+    core.emit(*event, nullptr, take_payload(call));
     reply(CommandOutput{nlohmann::json(nullptr)});
 }
 
@@ -67,9 +91,10 @@ void emit_to(ApplicationCore& core, Invocation call, CommandReply reply) {
     if (!object) return reply(object.error());
     auto event = event_name(**object);
     if (!event) return reply(event.error());
+    if (auto reserved = check_page_may_emit(*event); !reserved) return reply(reserved.error());
     auto target = target_field(**object);
     if (!target) return reply(target.error());
-    core.emit(*event, &*target, payload_field(**object));
+    core.emit(*event, &*target, take_payload(call));
     reply(CommandOutput{nlohmann::json(nullptr)});
 }
 

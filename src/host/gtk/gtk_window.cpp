@@ -356,10 +356,13 @@ void GtkGameWindow::on_view_close(WebKitWebView*, gpointer data) {
     guarded("web view close", [&] { self->remove_web_view(); });
 }
 
-void GtkGameWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void GtkGameWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* self = static_cast<GtkGameWindow*>(data);
-    guarded("load committed", [&] { self->sink_.document_committed(self->label_); });
+    const char* uri = webkit_web_view_get_uri(view);
+    guarded("load committed", [&] {
+        self->sink_.document_committed(self->label_, uri != nullptr ? uri : "");
+    });
 }
 
 void GtkGameWindow::on_web_process_terminated(WebKitWebView* view,

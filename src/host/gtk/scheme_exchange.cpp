@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "host/gtk/gobject_ptr.hpp"
 
 namespace veloria::host::gtk {
@@ -15,8 +17,9 @@ std::vector<std::uint8_t> read_body(GInputStream* stream) {
     // The engine hands over a body it already holds in memory, so reading it
     // here does not wait on the page.
     std::uint8_t chunk[16384];
-    for (;;) {
-        gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    while (body.size() < kSchemeBodyReadLimit) {
+        const gsize want = std::min<gsize>(sizeof chunk, kSchemeBodyReadLimit - body.size());
+        gssize n = g_input_stream_read(stream, chunk, want, nullptr, nullptr);
         if (n <= 0) {
             break;
         }

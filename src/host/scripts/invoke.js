@@ -17,6 +17,11 @@
   // Object.prototype would otherwise run with them as `this` when the engine
   // reads fetch options or JSON looks for toJSON.
   const createBare = Object.create;
+  const toText = String;
+  const arrayFrom = Array.from;
+  const isView = ArrayBuffer.isView;
+  const Bytes = Uint8Array;
+  const PromiseType = Promise;
 
   let useChannel = fetchRequest === null;
 
@@ -25,16 +30,16 @@
   }
 
   function isBytes(value) {
-    return isArrayBuffer(value) || ArrayBuffer.isView(value);
+    return isArrayBuffer(value) || isView(value);
   }
 
   // JSON has no bytes: the channel carries them as an array of numbers.
   function channelPayload(payload) {
     if (isArrayBuffer(payload)) {
-      return Array.from(new Uint8Array(payload));
+      return arrayFrom(new Bytes(payload));
     }
-    if (ArrayBuffer.isView(payload)) {
-      return Array.from(new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength));
+    if (isView(payload)) {
+      return arrayFrom(new Bytes(payload.buffer, payload.byteOffset, payload.byteLength));
     }
     return payload;
   }
@@ -45,6 +50,8 @@
     message.callback = call.callback;
     message.error = call.error;
     message.key = key;
+    // The payload goes last: the host reads the fields before it to decide
+    // whether to read the payload at all.
     message.payload = channelPayload(call.payload);
     window.ipc.postMessage(stringify(message));
   }
@@ -59,7 +66,7 @@
       sendOverChannel(call);
     } catch (error) {
       // Without a channel the call could never end; it fails instead.
-      core.runCallback(call.error, 'the bridge cannot be reached from this page: ' + String(error));
+      core.runCallback(call.error, 'the bridge cannot be reached from this page: ' + toText(error));
     }
   }
 
@@ -69,7 +76,7 @@
 
   function decodeBody(type, buffer) {
     if (type === 'application/octet-stream') {
-      return new Uint8Array(buffer);
+      return new Bytes(buffer);
     }
     const text = new Decoder().decode(buffer);
     return type === 'application/json' ? parse(text) : text;
@@ -86,12 +93,12 @@
       try {
         value = decodeBody(type, buffer);
       } catch (error) {
-        core.runCallback(call.error, 'unreadable answer from the host: ' + String(error));
+        core.runCallback(call.error, 'unreadable answer from the host: ' + toText(error));
         return;
       }
       core.runCallback(response.status === 200 ? call.callback : call.error, value);
     }, (error) => {
-      core.runCallback(call.error, 'unreadable answer from the host: ' + String(error));
+      core.runCallback(call.error, 'unreadable answer from the host: ' + toText(error));
     });
   }
 
@@ -103,8 +110,8 @@
     const headers = createBare(null);
     headers['Content-Type'] = bytes ? 'application/octet-stream' : 'application/json';
     headers['Veloria-Key'] = key;
-    headers['Veloria-Callback'] = String(call.callback);
-    headers['Veloria-Error'] = String(call.error);
+    headers['Veloria-Callback'] = toText(call.callback);
+    headers['Veloria-Error'] = toText(call.error);
     const init = createBare(null);
     init.method = 'POST';
     init.headers = headers;
@@ -113,7 +120,7 @@
     try {
       request = fetchRequest(origin + '/' + encodeSegment(call.cmd), init);
     } catch (error) {
-      request = Promise.reject(error);
+      request = PromiseType.reject(error);
     }
     request.then((response) => deliver(call, response), () => switchToChannel(call));
   }
@@ -122,7 +129,7 @@
   // core.runCallback with one of the two ids.
   function postCall(call) {
     const normalised = {
-      cmd: String(call.cmd),
+      cmd: toText(call.cmd),
       callback: call.callback,
       error: call.error,
       payload: call.payload === undefined ? {} : call.payload,

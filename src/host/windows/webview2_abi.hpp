@@ -151,7 +151,7 @@ struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler;
 struct ICoreWebView2ClientCertificateRequestedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
-struct ICoreWebView2ContentLoadingEventHandler;
+struct ICoreWebView2ContentLoadingEventArgs;
 struct ICoreWebView2ContextMenuItem;
 struct ICoreWebView2ContextMenuRequestedEventHandler;
 struct ICoreWebView2CookieManager;
@@ -633,6 +633,8 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2NavigationCompletedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2ProcessFailedEventHandler(M) \
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2ProcessFailedEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2ContentLoadingEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2ContentLoadingEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2NewWindowRequestedEventHandler(M) \
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2NewWindowRequestedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2DownloadStartingEventHandler(M) \
@@ -733,6 +735,7 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
       "b99369f3-9b11-47b5-bc6f-8e7895fcea17")                                                          \
     X(ICoreWebView2ExecuteScriptCompletedHandler, IUnknown, "49511172-cc67-4bca-9923-137112f4c4cc")    \
     X(ICoreWebView2NavigationStartingEventHandler, IUnknown, "9adbe429-f36d-432b-9ddc-f8881fbd76e3")   \
+    X(ICoreWebView2ContentLoadingEventHandler, IUnknown, "364471e7-f2be-4910-bdba-d72077d51c4b")       \
     X(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, "d4c185fe-c81c-4989-97af-2d3fa7ab5651")   \
     X(ICoreWebView2NavigationCompletedEventHandler, IUnknown, "d33a35bf-1c49-4f98-93ab-006e0533fe1c")  \
     X(ICoreWebView2ProcessFailedEventHandler, IUnknown, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1")        \

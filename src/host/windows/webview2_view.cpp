@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <map>
+#include <algorithm>
 #include <utility>
 
 #include "host/windows/webview2_com.hpp"
@@ -141,9 +142,14 @@ Result<void> register_host_class() {
 std::vector<std::uint8_t> read_stream(IStream* stream) {
     std::vector<std::uint8_t> bytes;
     if (stream == nullptr) return bytes;
+    // One byte past the bridge's limit is enough for the core to refuse it.
     std::uint8_t chunk[16384];
     ULONG got = 0;
-    while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    while (bytes.size() < kSchemeBodyReadLimit) {
+        const auto want = static_cast<ULONG>(std::min<std::size_t>(sizeof chunk, kSchemeBodyReadLimit - bytes.size()));
+        if (FAILED(stream->Read(chunk, want, &got)) || got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
     return bytes;
 }
 
@@ -519,6 +525,21 @@ Result<void> register_page_requests(const StatePtr& state) {
 Result<void> register_channel_and_schemes(const StatePtr& state) {
     const WeakState weak = state;
     const auto& webview = state->webview;
+    // Raised for the top-level document only, once it has committed and
+    // before any of its scripts run: the previous page's listeners and
+    // answers are dropped before the new page can call.
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, webview, &ICoreWebView2::add_ContentLoading, &ICoreWebView2::remove_ContentLoading,
+        make_handler<ICoreWebView2ContentLoadingEventHandler>(
+            [weak](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
+                auto s = weak.lock();
+                if (!s || sender == nullptr) return S_OK;
+                CoTaskMemString source;
+                std::string url;
+                if (SUCCEEDED(sender->get_Source(source.put())) && source.text != nullptr) url = to_utf8(source.text);
+                s->sink->document_committed(s->label, url);
+                return S_OK;
+            })));
     VELORIA_WV2_TRY_RESULT(subscribe(
         state, webview, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
         make_handler<ICoreWebView2WebMessageReceivedEventHandler>(

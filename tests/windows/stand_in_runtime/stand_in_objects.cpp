@@ -320,6 +320,9 @@ bool WebView::start_navigation(const std::wstring& uri) {
                                                                            static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
     if (args->cancel_) return true;
     source_ = uri;
+    // The host reads nothing from these arguments; none are made.
+    ContentLoading_.raise<ICoreWebView2ContentLoadingEventHandler>(
+        static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
     return false;
 }
 

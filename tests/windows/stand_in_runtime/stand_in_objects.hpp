@@ -341,11 +341,13 @@ public:
     VELORIA_STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler)
     VELORIA_STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
     VELORIA_STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
+    VELORIA_STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler)
 #undef VELORIA_STANDIN_EVENT
 
     bool filter_matches(const std::wstring& uri) const;
     // Runs the navigation the page or the host started: NavigationStarting,
-    // then (unless cancelled) the new source. True when cancelled.
+    // then (unless cancelled) the new source and its document's
+    // ContentLoading. True when cancelled.
     bool start_navigation(const std::wstring& uri);
     // Ends the current navigation as the runtime would report it.
     int complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status);

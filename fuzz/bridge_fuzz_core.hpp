@@ -1,0 +1,36 @@
+// A core on the tests' headless backend, as the bridge fuzz targets need it:
+// the real definition and permission table, a fixed key.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "headless_backend.hpp"
+#include "host/application_core.hpp"
+#include "host/bridge.hpp"
+
+namespace veloria::fuzz {
+
+inline constexpr const char* kFuzzKey = "fuzzkey0fuzzkey1fuzz";
+
+struct FuzzCore {
+    host::testing::HeadlessBackend backend;
+    std::shared_ptr<host::ApplicationCore> core;
+    std::unique_ptr<host::Bridge> bridge;
+
+    FuzzCore() {
+        auto definition = definition::build_app_definition({});
+        if (!definition) std::abort();
+        core = std::make_shared<host::ApplicationCore>(backend, kFuzzKey, nullptr,
+                                                       std::move(definition.value()));
+        if (!core->assemble()) std::abort();
+        bridge = std::make_unique<host::Bridge>(*core);
+    }
+
+    static FuzzCore& get() {
+        static FuzzCore instance;
+        return instance;
+    }
+};
+
+}  // namespace veloria::fuzz
