@@ -116,6 +116,7 @@ void ApplicationCore::on_ready(Application& app) {
 void ApplicationCore::release_tables() {
     events_.clear();
     channel_data_.clear();
+    menus_.clear();
     resources_.clear();
     retired_.clear();
 }
@@ -164,6 +165,7 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
         return make_error(kCreateWindowFailed);
     }
     entry->second.window = std::move(created.value());
+    menus_.sync_bars();  // the app menu, if a page has set one
     return WindowHandle(plan.label);
 }
 
@@ -183,6 +185,14 @@ bool ApplicationCore::close_rule(std::string_view label) {
 Window* ApplicationCore::find_window(std::string_view label) {
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second.window.get();
+}
+
+std::vector<std::string> ApplicationCore::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [label, entry] : windows_) {
+        if (entry.window) labels.push_back(label);
+    }
+    return labels;
 }
 
 std::uint64_t ApplicationCore::page_of(std::string_view label) const {
@@ -243,6 +253,7 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     // until the event loop comes back to us.
     if (it->second.window) retired_.push_back(std::move(it->second.window));
     windows_.erase(it);
+    menus_.window_gone(label);
     release_page(label);
     backend_.post([weak = weak_from_this()] {
         if (auto core = weak.lock()) core->retired_.clear();
@@ -261,6 +272,12 @@ void ApplicationCore::document_committed(std::string_view label) {
 void ApplicationCore::release_page(std::string_view label) {
     events_.remove_owner(label);
     resources_.remove_owner(label);
+    menus_.sync_bars();
+}
+
+void ApplicationCore::menu_command(std::string_view label, std::uint32_t command) {
+    if (ending_) return;
+    menus_.pick(label, command);
 }
 
 void ApplicationCore::drag_event(std::string_view label, const DragEvent& event) {

@@ -18,6 +18,7 @@
 #include "host/channel_data.hpp"
 #include "host/command_registry.hpp"
 #include "host/event_system.hpp"
+#include "host/menu_router.hpp"
 #include "host/resource_table.hpp"
 #include "host/run_event.hpp"
 #include "host/window_request.hpp"
@@ -55,6 +56,7 @@ public:
     bool close_rule(std::string_view label);
 
     Window* find_window(std::string_view label);
+    std::vector<std::string> window_labels() const;
     std::size_t window_count() const { return windows_.size(); }
     // Origin of the page the window was created for.
     std::string window_origin(std::string_view label) const;
@@ -74,6 +76,7 @@ public:
     EventSystem& events() { return events_; }
     ChannelData& channel_data() { return channel_data_; }
     ResourceTable& resources() { return resources_; }
+    MenuRouter& menus() { return menus_; }
     const CommandRegistry& commands() const { return commands_; }
     const std::string& key() const { return key_; }
     // The origins whose pages are local: the asset and bridge origins.
@@ -88,6 +91,7 @@ public:
     void window_destroyed(std::string_view label) override;
     void drag_event(std::string_view label, const DragEvent& event) override;
     void document_committed(std::string_view label) override;
+    void menu_command(std::string_view label, std::uint32_t command) override;
 
 private:
     struct WindowEntry {
@@ -114,6 +118,8 @@ private:
     EventSystem events_;
     ChannelData channel_data_;
     ResourceTable resources_;
+    // After the table: it goes first, while the menus it names still exist.
+    MenuRouter menus_{*this};
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
     std::unique_ptr<AsyncPool> pool_;

@@ -19,6 +19,23 @@ namespace veloria::host::testing {
 
 class HeadlessBackend;
 
+// Records what the core shows as menus.
+class HeadlessMenus final : public MenuSurface {
+public:
+    Result<void> set_menu_bar(std::optional<NativeMenu> menu) override;
+    Result<void> popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) override;
+    void perform(MenuAction action) override { performed.push_back(action); }
+
+    std::optional<NativeMenu> bar;
+    int bar_changes = 0;
+    struct Popup {
+        NativeMenu menu;
+        std::optional<LogicalPoint> at;
+    };
+    std::vector<Popup> popups;
+    std::vector<MenuAction> performed;
+};
+
 class HeadlessWindow final : public Window {
 public:
     HeadlessWindow(HeadlessBackend& backend, WindowPlan plan, HostSink& sink);
@@ -30,7 +47,9 @@ public:
     void destroy() override;
     void hide() override;
     void evaluate_script(std::string script) override;
+    MenuSurface* menus() override { return &menus_; }
 
+    HeadlessMenus& recorded_menus() { return menus_; }
     const WindowPlan& plan() const { return plan_; }
     bool decorations() const { return decorations_; }
     int centre_count() const { return centre_count_; }
@@ -47,6 +66,7 @@ private:
     bool hidden_ = false;
     bool destroyed_ = false;
     std::vector<std::string> evaluated_;
+    HeadlessMenus menus_;
 };
 
 class HeadlessBackend final : public Backend {

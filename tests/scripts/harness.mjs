@@ -55,6 +55,7 @@ export function hostScripts({
       __VELORIA_WEBVIEW_LABEL__: webviewLabel,
     }),
     bridge,
+    readSource(dir + 'menu_api.js'),
   ];
   if (globalPageApi) {
     list.push(readSource(dir + 'page_api.js'));

@@ -19,6 +19,7 @@ CommandGroup make_app_group();
 CommandGroup make_event_group();
 CommandGroup make_window_group();
 CommandGroup make_resources_group();
+CommandGroup make_menu_group();
 CommandGroup make_channel_group();
 
 }  // namespace veloria::host

@@ -1,6 +1,7 @@
 #include "host/windows/win32_window.hpp"
 
 #include <cstring>
+#include <cwchar>
 #include <exception>
 
 #include "host/fatal.hpp"
@@ -120,6 +121,9 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowPlan& plan,
                                     static_cast<int>(outer_width), static_cast<int>(outer_height),
                                     nullptr, nullptr, ::GetModuleHandleW(nullptr), self.get());
     if (window == nullptr) return make_error("failed to create window");
+    self->menus_ = std::make_unique<Win32Menus>(
+        window, [raw = self.get()] { raw->place_menu_bar(); },
+        [raw = self.get()](MenuAction action) { raw->menu_window_action(action); });
 
     if (plan.icon) self->icon_ = make_icon(*plan.icon);
     if (self->icon_) {
@@ -148,6 +152,8 @@ Win32Window::~Win32Window() {
     // The owner is going away: the window dies silently, without reports.
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     web_view_.reset();
+    // The bar is ours to destroy, not the window's.
+    ::SetMenu(window_, nullptr);
     ::DestroyWindow(window_);
 }
 
@@ -184,11 +190,13 @@ Result<void> Win32Window::set_fullscreen(bool on) {
         if (::IsZoomed(window_)) ::ShowWindow(window_, SW_SHOWNOACTIVATE);
         fullscreen_ = true;
         apply_style();
+        place_menu_bar();
         cover_monitor();
         return {};
     }
     fullscreen_ = false;
     apply_style();
+    place_menu_bar();
     WINDOWPLACEMENT placement = windowed_;
     if (windowed_framed_ != decorations_) {
         // Keep the recorded client box; only the frame around it changes.
@@ -220,6 +228,7 @@ Result<void> Win32Window::set_decorations(bool on) {
     if (fullscreen_) return {};
     if (::IsZoomed(window_) || ::IsIconic(window_)) {
         apply_style();
+        place_menu_bar();
         ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                        SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return {};
@@ -229,6 +238,7 @@ Result<void> Win32Window::set_decorations(bool on) {
     ::GetClientRect(window_, &client);
     ::MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
     apply_style();
+    place_menu_bar();
     const RECT outer = outer_rect_for_client(client, style(), kExStyle, dpi_for_window(window_));
     ::SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left,
                    outer.bottom - outer.top,
@@ -275,6 +285,28 @@ void Win32Window::fit_web_view() {
     web_view_->fit(client);
 }
 
+void Win32Window::place_menu_bar() {
+    if (window_ == nullptr) return;
+    HMENU wanted = menus_ && !fullscreen_ && decorations_ ? menus_->bar() : nullptr;
+    if (::GetMenu(window_) != wanted) ::SetMenu(window_, wanted);
+    if (wanted != nullptr) ::DrawMenuBar(window_);
+}
+
+void Win32Window::menu_window_action(MenuAction action) {
+    if (window_ == nullptr || fullscreen_) return;
+    if (action == MenuAction::Minimize) ::ShowWindow(window_, SW_MINIMIZE);
+    if (action == MenuAction::Maximize) ::ShowWindow(window_, ::IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+Win32Window* Win32Window::from_handle(HWND handle) {
+    wchar_t name[32] = {};
+    if (handle == nullptr || ::GetClassNameW(handle, name, 32) == 0 ||
+        std::wcscmp(name, kWindowClassName) != 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(handle, GWLP_USERDATA));
+}
+
 void Win32Window::limit_size(MINMAXINFO& info) const {
     if (fullscreen_) return;
     const unsigned dpi = dpi_for_window(window_);
@@ -293,6 +325,10 @@ void Win32Window::on_destroy() {
     // Reports go out last: the core may drop this object when it hears.
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     web_view_.reset();
+    if (menus_) {
+        ::SetMenu(window_, nullptr);
+        menus_->window_gone();
+    }
     window_ = nullptr;
     HostSink* sink = sink_;
     const std::string label = label_;
@@ -323,6 +359,16 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         case WM_DESTROY:
             on_destroy();
+            return 0;
+        case WM_COMMAND:
+            // Menu picks (0) and accelerators (1); controls would carry a handle.
+            if (lparam == 0 && HIWORD(wparam) <= 1) {
+                sink_->menu_command(label_, LOWORD(wparam));
+                return 0;
+            }
+            break;
+        case kShowPopupMessage:
+            if (menus_) menus_->show_pending_popup();
             return 0;
         case WM_GETMINMAXINFO:
             limit_size(*reinterpret_cast<MINMAXINFO*>(lparam));

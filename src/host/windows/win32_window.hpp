@@ -11,6 +11,7 @@
 
 #include "host/backend.hpp"
 #include "host/windows/webview_attachment.hpp"
+#include "host/windows/win32_menus.hpp"
 #include "host/windows/win32_handles.hpp"
 
 namespace veloria::host::win32 {
@@ -40,6 +41,13 @@ public:
     void hide() override;
     void evaluate_script(std::string script) override;
 
+    // ---- Native menus ----
+    MenuSurface* menus() override { return menus_.get(); }
+    // The accelerators of the menu bar, for the event loop; null for none.
+    HACCEL menu_accelerators() const { return menus_ ? menus_->accelerators() : nullptr; }
+    // The game window behind `handle`, or null for any other window.
+    static Win32Window* from_handle(HWND handle);
+
     HWND handle() const { return window_; }
     bool has_decorations() const { return decorations_; }
 
@@ -58,12 +66,16 @@ private:
     void apply_style();
     void cover_monitor();
     void fit_web_view();
+    // The bar shows while the window is framed and not fullscreen.
+    void place_menu_bar();
+    void menu_window_action(MenuAction action);
 
     std::string label_;
     HostSink* sink_;
     HWND window_ = nullptr;
     UniqueIcon icon_;
     std::unique_ptr<WebViewAttachment> web_view_;
+    std::unique_ptr<Win32Menus> menus_;
 
     bool fullscreen_ = false;
     bool decorations_ = true;
