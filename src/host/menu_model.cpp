@@ -112,13 +112,10 @@ Result<MenuAccelerator> parse_accelerator(std::string_view text) {
             start = i + 1;
         }
     }
-    if (start <= text.size() && start > 0 && text.back() == '+' && parts.back() != "+") {
-        return fail("it ends with '+'");
-    }
     std::optional<std::string> key;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string part = lower(parts[i]);
-        if (part.empty()) return fail("empty part");
+        if (part.empty()) return fail("empty key or modifier");
         bool* modifier = nullptr;
         if (part == "ctrl" || part == "control" || part == "cmd" || part == "command" ||
             part == "cmdorctrl" || part == "commandorcontrol") {

@@ -40,8 +40,8 @@ TEST(MenuAccelerator, ParsesAndRejects) {
         EXPECT_EQ(parsed->label, c.label);
     }
     const std::vector<std::pair<std::string, std::string>> bad = {
-        {"", "expected modifiers and one key"},
-        {"Ctrl+", "it ends with '+'"},
+        {"", "expected modifiers and one key, as Ctrl+S"},
+        {"Ctrl+", "empty key or modifier"},
         {"Ctrl+Shift", "no key after the modifiers"},
         {"Ctrl+Ctrl+S", "modifier `Ctrl` given twice"},
         {"S+Ctrl", "`S` is no modifier"},
