@@ -202,34 +202,35 @@ TEST_F(MenuWindowTest, PicksAndAcceleratorsReachTheSink) {
     // disabled item's, an edit key the web view handles) pass on.
     SetForegroundWindow(hwnd);
     SetFocus(hwnd);
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    const auto post_key = [&](WPARAM vk, bool ctrl) {
-        keys[VK_CONTROL] = ctrl ? 0x80 : 0;
-        SetKeyboardState(keys);
-        PostMessageW(hwnd, WM_KEYDOWN, vk, 1);
-        PostMessageW(hwnd, WM_KEYUP, vk, 0xC0000001);
+    // One key per loop pass: the thread's key state must be the key's own
+    // when the loop translates it.
+    struct Press {
+        WPARAM vk;
+        bool ctrl;
     };
-    backend_->post([&] {
-        post_key(VK_F7, false);
-        post_key('C', true);
-        post_key(VK_F5, false);
-        post_key('S', true);
-        post_key('S', false);
-    });
-    int seen = 0;
-    sink_.on_pick = [&] {
-        if (++seen == 2) {
-            // Let the rest of the keys through before the loop ends.
-            backend_->post([&] {
-                keys[VK_CONTROL] = 0;
-                SetKeyboardState(keys);
-                backend_->quit(0);
-            });
+    static const std::vector<Press> presses = {
+        {VK_F7, false}, {'C', true}, {VK_F5, false}, {'S', true}, {'S', false}};
+    static std::size_t next = 0;
+    next = 0;
+    static std::function<void()> press;
+    press = [hwnd] {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        if (next == presses.size()) {
+            keys[VK_CONTROL] = 0;
+            SetKeyboardState(keys);
+            backend_->quit(0);
+            return;
         }
+        const Press& p = presses[next++];
+        keys[VK_CONTROL] = p.ctrl ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageW(hwnd, WM_KEYDOWN, p.vk, 1);
+        PostMessageW(hwnd, WM_KEYUP, p.vk, 0xC0000001);
+        backend_->post([] { press(); });
     };
+    backend_->post([] { press(); });
     EXPECT_EQ(backend_->run(nullptr), 0);
-    sink_.on_pick = nullptr;
     EXPECT_EQ(sink_.picks, (std::vector<MenuSink::Pick>{{"main", 2}, {"main", 1}}));
 }
 

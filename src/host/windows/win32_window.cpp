@@ -234,9 +234,12 @@ Result<void> Win32Window::set_decorations(bool on) {
         return {};
     }
     // The client box stays where it is; the frame grows or shrinks around it.
+    // A menu bar counts as part of the box: it comes and goes with the frame
+    // and takes its height from the client area while shown.
     RECT client{};
     ::GetClientRect(window_, &client);
     ::MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    client.top -= menu_bar_height();
     apply_style();
     place_menu_bar();
     const RECT outer = outer_rect_for_client(client, style(), kExStyle, dpi_for_window(window_));
@@ -290,6 +293,16 @@ void Win32Window::place_menu_bar() {
     HMENU wanted = menus_ && !fullscreen_ && decorations_ ? menus_->bar() : nullptr;
     if (::GetMenu(window_) != wanted) ::SetMenu(window_, wanted);
     if (wanted != nullptr) ::DrawMenuBar(window_);
+}
+
+long Win32Window::menu_bar_height() const {
+    if (window_ == nullptr || ::GetMenu(window_) == nullptr) return 0;
+    const auto current = static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE));
+    RECT with{0, 0, 0, 0};
+    RECT without{0, 0, 0, 0};
+    ::AdjustWindowRectEx(&with, current, TRUE, kExStyle);
+    ::AdjustWindowRectEx(&without, current, FALSE, kExStyle);
+    return without.top - with.top;
 }
 
 void Win32Window::menu_window_action(MenuAction action) {

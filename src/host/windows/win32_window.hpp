@@ -69,6 +69,8 @@ private:
     // The bar shows while the window is framed and not fullscreen.
     void place_menu_bar();
     void menu_window_action(MenuAction action);
+    // The height the shown menu bar takes from the client area; 0 without.
+    long menu_bar_height() const;
 
     std::string label_;
     HostSink* sink_;
