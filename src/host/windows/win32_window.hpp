@@ -65,6 +65,7 @@ private:
     DWORD style() const;
     void apply_style();
     void cover_monitor();
+    void keep_frame_on_screen();
     void fit_web_view();
     // The bar shows while the window is framed and not fullscreen.
     void place_menu_bar();
