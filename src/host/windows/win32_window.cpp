@@ -260,6 +260,7 @@ void Win32Window::keep_frame_on_screen() {
     RECT client{};
     ::GetClientRect(window_, &client);
     ::MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    client.top -= menu_bar_height();  // the bar sits inside the box, below the frame
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!::GetMonitorInfoW(::MonitorFromRect(&client, MONITOR_DEFAULTTONEAREST), &monitor)) return;
