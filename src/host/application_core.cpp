@@ -128,6 +128,7 @@ void ApplicationCore::on_ready(Application& app) {
 void ApplicationCore::release_tables() {
     events_.clear();
     channel_data_.clear();
+    menus_.clear();
     resources_.clear();
     retired_.clear();
 }
@@ -178,6 +179,7 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
     }
     entry->second.window = std::move(created.value());
     recovery_.insert_or_assign(plan.label, PageRecovery(plan.url));
+    menus_.sync_bars();  // the app menu, if a page has set one
     return WindowHandle(plan.label);
 }
 
@@ -289,6 +291,7 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     if (it->second.window) retired_.push_back(std::move(it->second.window));
     windows_.erase(it);
     if (auto recovery = recovery_.find(label); recovery != recovery_.end()) recovery_.erase(recovery);
+    menus_.window_gone(label);
     release_page(label);
     dropped_files_.remove_owner(label);
     window_events_.forget(label);
@@ -335,6 +338,12 @@ void ApplicationCore::release_page(std::string_view label) {
     events_.remove_owner(label);
     resources_.remove_owner(label);
     channel_data_.remove_webview(label);
+    menus_.sync_bars();
+}
+
+void ApplicationCore::menu_command(std::string_view label, std::uint32_t command) {
+    if (ending_) return;
+    menus_.pick(label, command);
 }
 
 void ApplicationCore::drag_event(std::string_view label, const DragEvent& event) {

@@ -20,6 +20,7 @@
 #include "host/dropped_files.hpp"
 #include "host/event_system.hpp"
 #include "host/page_recovery.hpp"
+#include "host/menu_router.hpp"
 #include "host/resource_table.hpp"
 #include "host/run_event.hpp"
 #include "host/window_events.hpp"
@@ -60,6 +61,7 @@ public:
     bool close_rule(std::string_view label);
 
     Window* find_window(std::string_view label);
+    std::vector<std::string> window_labels() const;
     std::size_t window_count() const { return windows_.size(); }
     // Labels of the windows that exist, in label order.
     std::vector<std::string> window_labels() const;
@@ -89,6 +91,7 @@ public:
     ChannelData& channel_data() { return channel_data_; }
     ResourceTable& resources() { return resources_; }
     const DroppedFiles& dropped_files() const { return dropped_files_; }
+    MenuRouter& menus() { return menus_; }
     const CommandRegistry& commands() const { return commands_; }
     const std::string& key() const { return key_; }
     // The origins whose pages are local: the asset and bridge origins.
@@ -111,6 +114,7 @@ public:
     void window_scale_changed(std::string_view label, double scale_factor,
                               PhysicalSize inner_size) override;
     void theme_changed(std::string_view label, Theme theme) override;
+    void menu_command(std::string_view label, std::uint32_t command) override;
 
 private:
     struct WindowEntry {
@@ -139,6 +143,8 @@ private:
     ChannelData channel_data_;
     ResourceTable resources_;
     DroppedFiles dropped_files_;
+    // After the table: it goes first, while the menus it names still exist.
+    MenuRouter menus_{*this};
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
     WindowEvents window_events_;

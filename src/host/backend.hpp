@@ -171,6 +171,64 @@ struct WindowPlan {
     std::vector<std::string> schemes;
 };
 
+// ---- Native menus ------------------------------------------------------
+// The core keeps the menu model; a backend shows a snapshot of it and
+// reports which item the player picked by the number the core gave it.
+
+struct LogicalPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// What a predefined item does that only the backend can do.
+enum class MenuAction { None, Cut, Copy, Paste, SelectAll, Undo, Redo, Minimize, Maximize };
+
+struct MenuAccelerator {
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool super = false;
+    // "A".."Z", "0".."9", "F1".."F24" or a named key: Enter, Tab, Space,
+    // Escape, Backspace, Delete, Insert, Home, End, PageUp, PageDown, Up,
+    // Down, Left, Right, Plus, Minus, Comma, Period.
+    std::string key;
+    std::string label;  // as shown beside the item, "Ctrl+Shift+S"
+};
+
+struct NativeMenuItem {
+    enum class Kind { Normal, Check, Separator, Submenu };
+    Kind kind = Kind::Normal;
+    std::uint32_t command = 0;  // reported when picked; 0 for separators and submenus
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    // Absent, or handled by the web view itself (edit items): the key is
+    // then not claimed and reaches the page.
+    std::optional<MenuAccelerator> accelerator;
+    bool claims_accelerator = true;
+    std::optional<RgbaImage> icon;
+    std::vector<NativeMenuItem> children;  // Submenu
+};
+
+struct NativeMenu {
+    std::vector<NativeMenuItem> items;
+};
+
+// The menus of one window.
+class MenuSurface {
+public:
+    virtual ~MenuSurface() = default;
+    // Shows `menu` as the window's menu bar, replacing any, or removes the
+    // bar (nullopt). The bar shows while the window is framed and not
+    // fullscreen; its accelerators act while the window has focus.
+    virtual Result<void> set_menu_bar(std::optional<NativeMenu> menu) = 0;
+    // Shows `menu` as a context menu at `at` (logical pixels in the client
+    // area) or at the cursor. Returns without waiting for the player.
+    virtual Result<void> popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) = 0;
+    // Does an edit action in the web view or a window action.
+    virtual void perform(MenuAction action) = 0;
+};
+
 // The core as a backend sees it.
 class HostSink {
 public:
@@ -219,6 +277,14 @@ public:
                                       PhysicalSize inner_size) = 0;
     // The system theme changed while the window was open.
     virtual void theme_changed(std::string_view label, Theme theme) = 0;
+
+    // ---- Native menus ----
+    // The player picked the item numbered `command` in a menu of window
+    // `label` (by mouse, keyboard or accelerator).
+    virtual void menu_command(std::string_view label, std::uint32_t command) {
+        (void)label;
+        (void)command;
+    }
 };
 
 // A backend window and its web view, owned by the core.
@@ -251,6 +317,10 @@ public:
     // page closed its web view.
     virtual std::optional<ScreenRect> webview_bounds() const = 0;
     virtual Result<void> set_maximized(bool on) = 0;
+
+    // ---- Native menus ----
+    // The window's menus; null where the backend has none.
+    virtual MenuSurface* menus() { return nullptr; }
 };
 
 // A platform: event loop, windows and the few process services the core needs.

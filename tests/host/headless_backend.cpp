@@ -4,6 +4,17 @@
 
 namespace veloria::host::testing {
 
+Result<void> HeadlessMenus::set_menu_bar(std::optional<NativeMenu> menu) {
+    bar = std::move(menu);
+    ++bar_changes;
+    return {};
+}
+
+Result<void> HeadlessMenus::popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) {
+    popups.push_back(Popup{std::move(menu), at});
+    return {};
+}
+
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, WindowPlan plan, HostSink& sink)
     : backend_(backend),
       plan_(std::move(plan)),

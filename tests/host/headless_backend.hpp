@@ -19,6 +19,23 @@ namespace veloria::host::testing {
 
 class HeadlessBackend;
 
+// Records what the core shows as menus.
+class HeadlessMenus final : public MenuSurface {
+public:
+    Result<void> set_menu_bar(std::optional<NativeMenu> menu) override;
+    Result<void> popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) override;
+    void perform(MenuAction action) override { performed.push_back(action); }
+
+    std::optional<NativeMenu> bar;
+    int bar_changes = 0;
+    struct Popup {
+        NativeMenu menu;
+        std::optional<LogicalPoint> at;
+    };
+    std::vector<Popup> popups;
+    std::vector<MenuAction> performed;
+};
+
 class HeadlessWindow final : public Window {
 public:
     HeadlessWindow(HeadlessBackend& backend, WindowPlan plan, HostSink& sink);
@@ -55,6 +72,9 @@ public:
     // What the simulated native window reports; tests may change it.
     WindowState native_state;
     bool web_view_closed = false;
+    MenuSurface* menus() override { return &menus_; }
+
+    HeadlessMenus& recorded_menus() { return menus_; }
     const WindowPlan& plan() const { return plan_; }
     bool decorations() const { return decorations_; }
     int centre_count() const { return centre_count_; }
@@ -88,6 +108,7 @@ public:
         {"Headless-1", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0}};
     PhysicalPosition cursor{10, 20};
     Theme current_theme = Theme::Light;
+    HeadlessMenus menus_;
 };
 
 class HeadlessBackend final : public Backend {

@@ -63,7 +63,7 @@ TEST(StartupTest, CommandGroupsInTheFixedOrder) {
     ASSERT_TRUE(core->assemble());
     // Groups not implemented yet are skipped, never reordered; no tray group.
     EXPECT_EQ(core->commands().group_names(),
-              (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources", "image", "channel"}));
+              (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources", "image", "menu", "channel"}));
 }
 
 TEST(StartupTest, RunEventsAndExitWithCode) {

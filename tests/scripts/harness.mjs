@@ -61,6 +61,7 @@ export function hostScripts({
       __VELORIA_PATH_DELIMITER__: pathDelimiter,
     }),
     bridge,
+    readSource(dir + 'menu_api.js'),
   ];
   if (globalPageApi) {
     list.push(readSource(dir + 'page_api.js'));

@@ -51,15 +51,16 @@ TEST(PageScripts, WebView2ChannelComesFirst) {
 TEST(PageScripts, ListOrderWithEveryEntryMainFrameOnly) {
     const auto input = sample_input();
     const auto list = build_script_list(input);
-    ASSERT_EQ(list.size(), 8u);
+    ASSERT_EQ(list.size(), 9u);
     EXPECT_EQ(list[0].source, input.channel_script);
     EXPECT_EQ(list[1].source, scripts::bootstrap());
     EXPECT_EQ(list[2].source, render_invoke_script(input.key, input.bridge_origin));
     EXPECT_NE(list[3].source.find("metadata"), std::string::npos);
     EXPECT_EQ(list[4].source, scripts::bridge());
-    EXPECT_EQ(list[5].source, scripts::page_api());
-    EXPECT_EQ(list[6].source, "/* first */");
-    EXPECT_EQ(list[7].source, "/* second */");
+    EXPECT_EQ(list[5].source, scripts::menu_api());
+    EXPECT_EQ(list[6].source, scripts::page_api());
+    EXPECT_EQ(list[7].source, "/* first */");
+    EXPECT_EQ(list[8].source, "/* second */");
     for (const auto& script : list) {
         EXPECT_TRUE(script.main_frame_only);
     }
@@ -71,8 +72,8 @@ TEST(PageScripts, FlagsAddAndDropTheirParts) {
         bool page_api;
         std::size_t size;
     };
-    for (const Case c : {Case{false, true, 8}, Case{true, true, 8}, Case{false, false, 7},
-                         Case{true, false, 7}}) {
+    for (const Case c : {Case{false, true, 9}, Case{true, true, 9}, Case{false, false, 8},
+                         Case{true, false, 8}}) {
         SCOPED_TRACE(testing::Message() << "freeze " << c.freeze << ", page api " << c.page_api);
         auto input = sample_input();
         input.freeze_prototype = c.freeze;
@@ -86,7 +87,7 @@ TEST(PageScripts, FlagsAddAndDropTheirParts) {
             return s.source == scripts::page_api();
         });
         EXPECT_EQ(has_api, c.page_api);
-        EXPECT_EQ(list[5].source, c.page_api ? std::string(scripts::page_api()) : "/* first */");
+        EXPECT_EQ(list[6].source, c.page_api ? std::string(scripts::page_api()) : "/* first */");
     }
 }
 

@@ -70,3 +70,11 @@ if(TARGET veloria_startup)
   target_include_directories(webview2_recovery_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
   add_dependencies(webview2_recovery_test veloria_standin_runtime)
 endif()
+# A page's menu on the stand-in runtime: picks and accelerators reach its event.
+if(TARGET veloria_startup)
+  veloria_add_gtest(webview2_menu_event_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_menu_event_test.cpp
+                    LIBS veloria_startup veloria_webview2 veloria_standin_runtime)
+  target_include_directories(webview2_menu_event_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
+  target_include_directories(webview2_menu_event_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
+  add_dependencies(webview2_menu_event_test veloria_standin_runtime)
+endif()

@@ -10,6 +10,7 @@ std::optional<CommandGroup> make_standard_group(std::string_view name) {
     if (name == "app") return make_app_group();
     if (name == "resources") return make_resources_group();
     if (name == "image") return make_image_group();
+    if (name == "menu") return make_menu_group();
     return std::nullopt;
 }
 

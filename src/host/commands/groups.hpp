@@ -27,6 +27,7 @@ CommandGroup make_event_group();
 CommandGroup make_window_group();
 CommandGroup make_webview_group();
 CommandGroup make_resources_group();
+CommandGroup make_menu_group();
 CommandGroup make_channel_group();
 
 }  // namespace veloria::host

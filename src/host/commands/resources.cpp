@@ -14,6 +14,7 @@ void close(ApplicationCore& core, Invocation call, CommandReply reply) {
     if (auto closed = core.resources().close(*rid, call.webview_label); !closed) {
         return reply(closed.error());
     }
+    core.menus().sync_bars();  // a menu bar may have gone with it
     reply(CommandOutput{nlohmann::json(nullptr)});
 }
 

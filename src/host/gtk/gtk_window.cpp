@@ -89,6 +89,7 @@ void GtkGameWindow::build_window(const WindowPlan& plan) {
     gtk_window_set_default_size(window, plan.inner_size.width, plan.inner_size.height);
     gtk_window_set_resizable(window, plan.resizable);
     gtk_window_set_decorated(window, plan.decorations);
+    decorated_ = plan.decorations;
 
     GdkGeometry hints{};
     int mask = 0;
@@ -140,7 +141,19 @@ Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const Wind
     }
     view_ = WEBKIT_WEB_VIEW(view);
     apply_page_settings(view_);
-    gtk_container_add(GTK_CONTAINER(window_.get()), view);
+    // A box, so a menu bar can sit above the web view.
+    content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window_.get()), content_);
+    gtk_box_pack_end(GTK_BOX(content_), view, TRUE, TRUE, 0);
+    menus_ = std::make_unique<GtkMenus>(
+        GTK_WINDOW(window_.get()), GTK_BOX(content_),
+        GtkMenus::Hooks{
+            .picked = [this](std::uint32_t command) { sink_.menu_command(label_, command); },
+            .place_bar = [this] { place_menu_bar(); },
+            .window_action = [this](MenuAction action) { menu_window_action(action); },
+        });
+    menus_->set_web_view(view_);
+    menus_->set_anchor(view);
     backend_.attach(view_, this);
     connect_view_signals();
     return {};
@@ -181,6 +194,7 @@ GtkGameWindow::~GtkGameWindow() {
     window_signals_.clear();
     change_signals_.clear();
     remove_web_view();
+    menus_.reset();  // its widgets go before the window does
     if (alive_) {
         alive_ = false;
         gtk_widget_destroy(window_.get());
@@ -196,6 +210,7 @@ Result<void> GtkGameWindow::set_fullscreen(bool on) {
     // The window manager answers later; the request is the state the page
     // asked for, so a quick second toggle starts from it.
     fullscreen_ = on;
+    place_menu_bar();
     if (on) {
         gtk_window_fullscreen(GTK_WINDOW(window_.get()));
     } else {
@@ -210,6 +225,8 @@ Result<void> GtkGameWindow::set_decorations(bool on) {
         return make_error("the window is gone");
     }
     gtk_window_set_decorated(GTK_WINDOW(window_.get()), on);
+    decorated_ = on;
+    place_menu_bar();
     if (on && !fullscreen_) fit_frame_soon();
     return {};
 }
@@ -307,9 +324,30 @@ void GtkGameWindow::remove_web_view() {
     backend_.detach(view_);
     WebKitWebView* view = view_;
     view_ = nullptr;
+    if (menus_) {
+        menus_->set_web_view(nullptr);
+        menus_->set_anchor(nullptr);
+    }
     if (alive_) {
-        // The window holds the only reference: removing the view ends it.
-        gtk_container_remove(GTK_CONTAINER(window_.get()), GTK_WIDGET(view));
+        // The box holds the only reference: removing the view ends it.
+        gtk_container_remove(GTK_CONTAINER(content_), GTK_WIDGET(view));
+    }
+}
+
+void GtkGameWindow::place_menu_bar() {
+    if (menus_ && menus_->bar()) gtk_widget_set_visible(menus_->bar(), !fullscreen_ && decorated_);
+}
+
+void GtkGameWindow::menu_window_action(MenuAction action) {
+    if (!alive_ || fullscreen_) return;
+    GtkWindow* window = GTK_WINDOW(window_.get());
+    if (action == MenuAction::Minimize) gtk_window_iconify(window);
+    if (action == MenuAction::Maximize) {
+        if (gtk_window_is_maximized(window)) {
+            gtk_window_unmaximize(window);
+        } else {
+            gtk_window_maximize(window);
+        }
     }
 }
 
@@ -322,6 +360,8 @@ void GtkGameWindow::on_destroyed() {
     change_signals_.clear();
     file_drop_.reset();
     view_signals_.clear();
+    // Children still exist while "destroy" runs: the menus let go of theirs.
+    menus_.reset();
     if (view_) {
         backend_.detach(view_);
         view_ = nullptr;
@@ -346,6 +386,7 @@ gboolean GtkGameWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, 
     auto* self = static_cast<GtkGameWindow*>(data);
     if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
         self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        self->place_menu_bar();
     }
     return FALSE;
 }

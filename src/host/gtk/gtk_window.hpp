@@ -11,6 +11,7 @@
 #include "host/backend.hpp"
 #include "host/gtk/file_drop.hpp"
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/gtk_menus.hpp"
 
 namespace veloria::host::gtk {
 
@@ -42,6 +43,9 @@ public:
     std::optional<ScreenRect> webview_bounds() const override;
     Result<void> set_maximized(bool on) override;
 
+    // ---- Native menus ----
+    MenuSurface* menus() override { return menus_.get(); }
+
     const std::string& label() const { return label_; }
     HostSink& sink() { return sink_; }
 
@@ -54,6 +58,9 @@ private:
     void connect_view_signals();
     void remove_web_view();
     void on_destroyed();
+    // The bar shows while the window is framed and not fullscreen.
+    void place_menu_bar();
+    void menu_window_action(MenuAction action);
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
@@ -93,6 +100,9 @@ private:
     std::vector<SignalConnection> view_signals_;
     std::vector<SignalConnection> change_signals_;
     std::unique_ptr<FileDrop> file_drop_;
+    GtkWidget* content_ = nullptr;  // the box of menu bar and web view, owned by the window
+    bool decorated_ = true;
+    std::unique_ptr<GtkMenus> menus_;
 };
 
 }  // namespace veloria::host::gtk

@@ -262,6 +262,8 @@
       emit: events.emit,
       emitTo: events.emitTo,
     }),
+    // Menu classes (menu_api.js).
+    menu: core.menu,
     app: Object.freeze({
       getName: () => invoke('plugin:app|name'),
       getVersion: () => invoke('plugin:app|version'),

@@ -174,7 +174,7 @@ std::string_view webview2_channel_script() {
 
 std::vector<DocumentScript> build_script_list(const ScriptListInput& input) {
     std::vector<DocumentScript> list;
-    list.reserve(7 + input.window_scripts.size());
+    list.reserve(8 + input.window_scripts.size());
 
     list.push_back(main_frame(input.channel_script));
     list.push_back(main_frame(std::string(scripts::bootstrap())));
@@ -193,8 +193,8 @@ std::vector<DocumentScript> build_script_list(const ScriptListInput& input) {
     }
     list.push_back(main_frame(std::move(bridge)));
 
-    // Page-side parts of command groups go here, in the host's group order;
-    // no group has one yet.
+    // Page-side parts of command groups go here, in the host's group order.
+    list.push_back(main_frame(std::string(scripts::menu_api())));
 
     if (input.global_page_api) {
         list.push_back(main_frame(std::string(scripts::page_api())));

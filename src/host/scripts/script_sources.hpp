@@ -11,6 +11,7 @@ std::string_view invoke_template();
 std::string_view window_metadata_template();
 std::string_view bridge();
 std::string_view freeze_prototype();
+std::string_view menu_api();
 std::string_view page_api();
 
 }  // namespace veloria::host::scripts

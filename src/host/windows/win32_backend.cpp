@@ -15,6 +15,21 @@ constexpr const wchar_t* kMessageClassName = L"VeloriaLoopMessages";
 constexpr UINT kRunTasks = WM_APP + 1;
 constexpr UINT kWake = WM_APP + 2;
 
+// A key that a game window's menu bar claims becomes that menu's WM_COMMAND;
+// every other key goes on to the window (and the page) untouched.
+bool translate_menu_accelerator(MSG& message) {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN &&
+        message.message != WM_KEYUP && message.message != WM_SYSKEYUP) {
+        return false;
+    }
+    if (message.hwnd == nullptr) return false;
+    HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+    Win32Window* window = Win32Window::from_handle(root);
+    if (window == nullptr) return false;
+    HACCEL table = window->menu_accelerators();
+    return table != nullptr && ::TranslateAcceleratorW(root, table, &message) != 0;
+}
+
 }  // namespace
 
 Win32Backend::Win32Backend(WebViewProvider web_views) : web_views_(std::move(web_views)) {}
@@ -56,6 +71,7 @@ int Win32Backend::run(std::function<void()> on_ready) {
         const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return 0;  // a quit message
         if (got == -1) fatal("the event loop cannot read its messages: " + os_error_text(::GetLastError()));
+        if (translate_menu_accelerator(message)) continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }

@@ -1,6 +1,7 @@
 #include "host/windows/win32_window.hpp"
 
 #include <cstring>
+#include <cwchar>
 #include <exception>
 
 #include "host/fatal.hpp"
@@ -120,6 +121,9 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowPlan& plan,
                                     static_cast<int>(outer_width), static_cast<int>(outer_height),
                                     nullptr, nullptr, ::GetModuleHandleW(nullptr), self.get());
     if (window == nullptr) return make_error("failed to create window");
+    self->menus_ = std::make_unique<Win32Menus>(
+        window, [raw = self.get()] { raw->place_menu_bar(); },
+        [raw = self.get()](MenuAction action) { raw->menu_window_action(action); });
 
     if (plan.icon) self->icon_ = make_icon(*plan.icon);
     if (self->icon_) {
@@ -150,6 +154,8 @@ Win32Window::~Win32Window() {
     // The owner is going away: the window dies silently, without reports.
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     web_view_.reset();
+    // The bar is ours to destroy, not the window's.
+    ::SetMenu(window_, nullptr);
     ::DestroyWindow(window_);
 }
 
@@ -186,11 +192,13 @@ Result<void> Win32Window::set_fullscreen(bool on) {
         if (::IsZoomed(window_)) ::ShowWindow(window_, SW_SHOWNOACTIVATE);
         fullscreen_ = true;
         apply_style();
+        place_menu_bar();
         cover_monitor();
         return {};
     }
     fullscreen_ = false;
     apply_style();
+    place_menu_bar();
     WINDOWPLACEMENT placement = windowed_;
     if (windowed_framed_ != decorations_) {
         // Keep the recorded client box; only the frame around it changes.
@@ -223,15 +231,20 @@ Result<void> Win32Window::set_decorations(bool on) {
     if (fullscreen_) return {};
     if (::IsZoomed(window_) || ::IsIconic(window_)) {
         apply_style();
+        place_menu_bar();
         ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                        SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return {};
     }
     // The client box stays where it is; the frame grows or shrinks around it.
+    // A menu bar counts as part of the box: it comes and goes with the frame
+    // and takes its height from the client area while shown.
     RECT client{};
     ::GetClientRect(window_, &client);
     ::MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    client.top -= menu_bar_height();
     apply_style();
+    place_menu_bar();
     const RECT outer = outer_rect_for_client(client, style(), kExStyle, dpi_for_window(window_));
     ::SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left,
                    outer.bottom - outer.top,
@@ -247,6 +260,7 @@ void Win32Window::keep_frame_on_screen() {
     RECT client{};
     ::GetClientRect(window_, &client);
     ::MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    client.top -= menu_bar_height();  // the bar sits inside the box, below the frame
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!::GetMonitorInfoW(::MonitorFromRect(&client, MONITOR_DEFAULTTONEAREST), &monitor)) return;
@@ -316,6 +330,38 @@ void Win32Window::fit_web_view() {
     web_view_->fit(client);
 }
 
+void Win32Window::place_menu_bar() {
+    if (window_ == nullptr) return;
+    HMENU wanted = menus_ && !fullscreen_ && decorations_ ? menus_->bar() : nullptr;
+    if (::GetMenu(window_) != wanted) ::SetMenu(window_, wanted);
+    if (wanted != nullptr) ::DrawMenuBar(window_);
+}
+
+long Win32Window::menu_bar_height() const {
+    if (window_ == nullptr || ::GetMenu(window_) == nullptr) return 0;
+    const auto current = static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE));
+    RECT with{0, 0, 0, 0};
+    RECT without{0, 0, 0, 0};
+    ::AdjustWindowRectEx(&with, current, TRUE, kExStyle);
+    ::AdjustWindowRectEx(&without, current, FALSE, kExStyle);
+    return without.top - with.top;
+}
+
+void Win32Window::menu_window_action(MenuAction action) {
+    if (window_ == nullptr || fullscreen_) return;
+    if (action == MenuAction::Minimize) ::ShowWindow(window_, SW_MINIMIZE);
+    if (action == MenuAction::Maximize) ::ShowWindow(window_, ::IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+Win32Window* Win32Window::from_handle(HWND handle) {
+    wchar_t name[32] = {};
+    if (handle == nullptr || ::GetClassNameW(handle, name, 32) == 0 ||
+        std::wcscmp(name, kWindowClassName) != 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(handle, GWLP_USERDATA));
+}
+
 void Win32Window::limit_size(MINMAXINFO& info) const {
     if (fullscreen_) return;
     const unsigned dpi = dpi_for_window(window_);
@@ -334,6 +380,10 @@ void Win32Window::on_destroy() {
     // Reports go out last: the core may drop this object when it hears.
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     web_view_.reset();
+    if (menus_) {
+        ::SetMenu(window_, nullptr);
+        menus_->window_gone();
+    }
     window_ = nullptr;
     HostSink* sink = sink_;
     const std::string label = label_;
@@ -364,6 +414,16 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         case WM_DESTROY:
             on_destroy();
+            return 0;
+        case WM_COMMAND:
+            // Menu picks (0) and accelerators (1); controls would carry a handle.
+            if (lparam == 0 && HIWORD(wparam) <= 1) {
+                sink_->menu_command(label_, LOWORD(wparam));
+                return 0;
+            }
+            break;
+        case kShowPopupMessage:
+            if (menus_) menus_->show_pending_popup();
             return 0;
         case WM_GETMINMAXINFO:
             limit_size(*reinterpret_cast<MINMAXINFO*>(lparam));

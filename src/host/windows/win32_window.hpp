@@ -11,6 +11,7 @@
 
 #include "host/backend.hpp"
 #include "host/windows/webview_attachment.hpp"
+#include "host/windows/win32_menus.hpp"
 #include "host/windows/win32_handles.hpp"
 
 namespace veloria::host::win32 {
@@ -50,6 +51,13 @@ public:
     std::optional<ScreenRect> webview_bounds() const override;
     Result<void> set_maximized(bool on) override;
 
+    // ---- Native menus ----
+    MenuSurface* menus() override { return menus_.get(); }
+    // The accelerators of the menu bar, for the event loop; null for none.
+    HACCEL menu_accelerators() const { return menus_ ? menus_->accelerators() : nullptr; }
+    // The game window behind `handle`, or null for any other window.
+    static Win32Window* from_handle(HWND handle);
+
     HWND handle() const { return window_; }
     bool has_decorations() const { return decorations_; }
 
@@ -69,6 +77,11 @@ private:
     void cover_monitor();
     void keep_frame_on_screen();
     void fit_web_view();
+    // The bar shows while the window is framed and not fullscreen.
+    void place_menu_bar();
+    void menu_window_action(MenuAction action);
+    // The height the shown menu bar takes from the client area; 0 without.
+    long menu_bar_height() const;
 
     // Window changes reported to the core (win32_window_queries.cpp).
     void report_size(WPARAM kind);
@@ -82,6 +95,7 @@ private:
     HWND window_ = nullptr;
     UniqueIcon icon_;
     std::unique_ptr<WebViewAttachment> web_view_;
+    std::unique_ptr<Win32Menus> menus_;
 
     bool fullscreen_ = false;
     bool decorations_ = true;
