@@ -61,7 +61,6 @@ public:
     bool close_rule(std::string_view label);
 
     Window* find_window(std::string_view label);
-    std::vector<std::string> window_labels() const;
     std::size_t window_count() const { return windows_.size(); }
     // Labels of the windows that exist, in label order.
     std::vector<std::string> window_labels() const;

@@ -139,10 +139,11 @@ void MenuRouter::pick(std::string_view label, std::uint32_t command) {
 void MenuRouter::deliver(const MenuResource& menu, const MenuItem& item) {
     nlohmann::json payload = {{"menu", menu.rid()}, {"id", item.id}};
     if (item.kind == MenuItem::Kind::Check) payload["checked"] = item.checked;
+    const std::string payload_text = script_json(payload);
     for (const auto& listener : core_.events().reached(kMenuEvent, nullptr)) {
         if (listener.owner != menu.owner()) continue;
         if (Window* window = core_.find_window(listener.owner)) {
-            window->evaluate_script(EventSystem::delivery_script(listener, payload));
+            window->evaluate_script(EventSystem::delivery_script(listener, payload_text));
         }
     }
 }

@@ -95,6 +95,7 @@ private:
     std::vector<BuiltinPage> builtin_pages_;
     WindowGeometry geometry_;
     ScreenRect windowed_inner_;
+    HeadlessMenus menus_;
 };
 
 // One simulated 1920 x 1080 monitor at (0, 0) unless a test says otherwise.
@@ -108,7 +109,6 @@ public:
         {"Headless-1", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0}};
     PhysicalPosition cursor{10, 20};
     Theme current_theme = Theme::Light;
-    HeadlessMenus menus_;
 };
 
 class HeadlessBackend final : public Backend {
