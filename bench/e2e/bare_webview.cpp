@@ -1,7 +1,8 @@
 // A bare GTK 3 + WebKitGTK program, the yardstick for the client's figures:
-// it loads one URL, and offers the two engine round trips the client's bridge
-// builds on (a script message answered by evaluating script, and a POST to a
-// custom scheme answered with a fixed body). It has no policy of any kind.
+// it loads one URL, and offers the engine round trips the client's bridge
+// builds on (a script message answered by evaluating script, a script
+// message answered through the engine's reply, and a POST to a custom scheme
+// answered with a fixed body). It has no policy of any kind.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -35,6 +36,14 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     g_free(text);
 }
 
+gboolean on_reply_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                          gpointer) {
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), kFixedBody);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +66,9 @@ int main(int argc, char** argv) {
                                               "user-content-manager", content, nullptr));
     g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_script_message), view);
     webkit_user_content_manager_register_script_message_handler(content, "bare");
+    g_signal_connect(content, "script-message-with-reply-received::barereply",
+                     G_CALLBACK(on_reply_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "barereply", nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);

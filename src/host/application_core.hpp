@@ -88,6 +88,7 @@ public:
     void window_destroyed(std::string_view label) override;
     void drag_event(std::string_view label, const DragEvent& event) override;
     void document_committed(std::string_view label) override;
+    void relayed_call(std::string_view label, RelayedCall call, RelayReply reply) override;
 
 private:
     struct WindowEntry {

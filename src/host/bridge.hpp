@@ -43,6 +43,7 @@ public:
                      SchemeResponder respond);
     void handle_channel(std::string_view window_label, std::string_view text,
                         std::optional<std::string> source_url, ScriptSink reply);
+    void handle_relayed(std::string_view window_label, RelayedCall call, RelayReply reply);
 
     // The checks and the command, once the call is decoded and its key
     // checked. `settle` runs exactly once, on the event-loop thread.

@@ -10,6 +10,7 @@
 #include "host/gtk/gtk_scripts.hpp"
 #include "host/gtk/gtk_window.hpp"
 #include "host/gtk/page_requests.hpp"
+#include "host/gtk/relay_channel.hpp"
 #include "host/gtk/scheme_exchange.hpp"
 #include "host/gtk/web_environment.hpp"
 
@@ -80,7 +81,8 @@ void free_posted(gpointer data) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::string identifier) : identifier_(std::move(identifier)) {}
+GtkBackend::GtkBackend(std::string identifier, bool reply_channel)
+    : identifier_(std::move(identifier)), reply_channel_(reply_channel) {}
 
 GtkBackend::~GtkBackend() = default;
 
@@ -123,6 +125,10 @@ void GtkBackend::post(std::function<void()> task) {
 }
 
 std::string GtkBackend::channel_script() const { return std::string(scripts::channel()); }
+
+std::optional<IsolatedChannel> GtkBackend::isolated_channel() const {
+    return IsolatedChannel{kBridgeWorld, std::string(scripts::isolated_bridge())};
+}
 
 std::string GtkBackend::scheme_origin(std::string_view scheme) const {
     return std::string(scheme) + "://localhost";

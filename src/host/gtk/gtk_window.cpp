@@ -122,11 +122,21 @@ Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const Wind
     for (const DocumentScript& script : plan.scripts) {
         // Every frame, as on the other engine: the main-frame mark is kept
         // by the core but not applied.
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* user_script =
+            script.world.empty()
+                ? webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                : webkit_user_script_new_for_world(
+                      script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(), nullptr,
+                      nullptr);
         webkit_user_content_manager_add_script(content.get(), user_script);
         webkit_user_script_unref(user_script);
+    }
+    if (backend_.reply_channel()) {
+        relay_ = std::make_unique<RelayChannel>(content.get(), [this](RelayedCall call, RelayReply reply) {
+            sink_.relayed_call(label_, std::move(call), std::move(reply));
+        });
     }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content.get(), nullptr));
@@ -233,6 +243,7 @@ void GtkGameWindow::remove_web_view() {
         return;
     }
     file_drop_.reset();
+    relay_.reset();
     view_signals_.clear();
     backend_.detach(view_);
     WebKitWebView* view = view_;
@@ -250,6 +261,7 @@ void GtkGameWindow::on_destroyed() {
     alive_ = false;
     window_signals_.clear();
     file_drop_.reset();
+    relay_.reset();
     view_signals_.clear();
     if (view_) {
         backend_.detach(view_);

@@ -11,6 +11,7 @@
 #include "host/backend.hpp"
 #include "host/gtk/file_drop.hpp"
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/relay_channel.hpp"
 
 namespace veloria::host::gtk {
 
@@ -61,6 +62,7 @@ private:
     std::vector<SignalConnection> window_signals_;
     std::vector<SignalConnection> view_signals_;
     std::unique_ptr<FileDrop> file_drop_;
+    std::unique_ptr<RelayChannel> relay_;
 };
 
 }  // namespace veloria::host::gtk

@@ -159,17 +159,32 @@ std::string render_invoke_script(std::string_view key, std::string_view bridge_o
                           {"__VELORIA_BRIDGE_ORIGIN__", script_string_literal(bridge_origin)}});
 }
 
+std::string render_isolated_script(std::string_view script_template, std::string_view key,
+                                   std::string_view bridge_origin) {
+    return fill_template(script_template,
+                         {{"__VELORIA_BRIDGE_KEY__", script_string_literal(key)},
+                          {"__VELORIA_BRIDGE_ORIGIN__", script_string_literal(bridge_origin)}});
+}
+
 std::string_view webview2_channel_script() {
     return scripts::webview2_channel();
 }
 
 std::vector<DocumentScript> build_script_list(const ScriptListInput& input) {
     std::vector<DocumentScript> list;
-    list.reserve(7 + input.window_scripts.size());
+    list.reserve(8 + input.window_scripts.size());
 
     list.push_back(main_frame(input.channel_script));
     list.push_back(main_frame(std::string(scripts::bootstrap())));
-    list.push_back(main_frame(cached_invoke_script(input.key, input.bridge_origin)));
+    if (input.isolated) {
+        list.push_back(main_frame(std::string(scripts::relay())));
+        DocumentScript isolated = main_frame(render_isolated_script(
+            input.isolated->script_template, input.key, input.bridge_origin));
+        isolated.world = input.isolated->world;
+        list.push_back(std::move(isolated));
+    } else {
+        list.push_back(main_frame(cached_invoke_script(input.key, input.bridge_origin)));
+    }
     list.push_back(main_frame(
         fill_template(scripts::window_metadata_template(),
                       {{"__VELORIA_WINDOW_LABEL__", script_string_literal(input.window_label)},
