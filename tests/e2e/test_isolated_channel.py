@@ -34,8 +34,10 @@ class IsolatedChannel(ClientRun):
                 self.assertIn("planted-marker-7f3a", seen["found"])
                 self.assertIn("no host script took the call", seen["found"])
                 self.assertIn("plugin:app|version", "\n".join(seen["recorded"]))
-                self.assertNotIn(key, seen["found"])
-                self.assertNotIn(key, "\n".join(seen["recorded"]))
+                # (a bare check: the failure message would hold megabytes)
+                self.assertFalse(key in seen["found"], "the key is reachable in the page's world")
+                self.assertFalse(key in "\n".join(seen["recorded"]),
+                                 "the key passed through the page's builtins")
 
         self.assertEqual(cross["version"], {"ok": False, "error": REFUSED_VERSION})
         self.assertEqual(cross["emit"], {"ok": False, "error": REFUSED_EMIT})
