@@ -5,7 +5,10 @@ build of it whose calls go over HTTP, against the bare engine round trips (a
 script message answered through the engine's reply, a POST to a custom scheme
 answered with a fixed body, and a script message answered by evaluating
 script). The three programs take turns, round after round, in one run; each
-figure is the median over the rounds of one run's mean time per call.
+figure is the median over the rounds of one run's mean time per call, and
+each ratio is given both as the ratio of those medians and as the median of
+the ratios within a round (programs that ran back to back, so a busy machine
+weighs on both sides alike).
 
     bench/e2e/bridge_roundtrip.py [build dir] [--calls N] [--rounds N]   (root: private namespace)
 """
@@ -91,8 +94,12 @@ def main():
         values = per_call_us[name]
         print("  %-52s %7.1f us per call  (rounds: %.0f to %.0f)"
               % (what, median[name], min(values), max(values)))
+    print("  ratio, time per call (of the medians; median of the per-round ratios):")
     for ours, theirs, what in RATIOS:
-        print("  ratio, time per call: %-44s %.2fx" % (what, median[ours] / median[theirs]))
+        paired = statistics.median(a / b for a, b in zip(per_call_us[ours], per_call_us[theirs]))
+        print("    %-44s %.2fx   %.2fx" % (what, median[ours] / median[theirs], paired))
+    print("  per round, us per call: " + "; ".join(
+        "%s %s" % (name, " ".join("%.0f" % v for v in per_call_us[name])) for name, _ in FIGURES))
     return 0
 
 
