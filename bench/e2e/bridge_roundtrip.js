@@ -29,6 +29,16 @@
     await timed("reply_channel", () => handlers.barereply.postMessage("plugin:app|version")
       .then((text) => JSON.parse(text)));
   }
+  if (handlers && handlers.barereply) {
+    // Through the isolated world, as our page scripts go; the answer comes
+    // back as an event.
+    let settle = null;
+    document.addEventListener("bare:answer", (event) => { JSON.parse(event.detail); settle(); });
+    await timed("isolated_relay", () => new Promise((resolve) => {
+      settle = resolve;
+      document.dispatchEvent(new CustomEvent("bare:call", { detail: "{\"cmd\":\"plugin:app|version\"}", cancelable: true }));
+    }));
+  }
   if (handlers && handlers.bare) {
     // The same request our page scripts send, to a scheme with a fixed answer.
     await timed("scheme_post", (i) => fetch("barebridge://localhost/" + encodeURIComponent("plugin:app|version"), {

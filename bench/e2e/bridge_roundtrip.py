@@ -2,9 +2,10 @@
 """Bridge round trip from a real page: sequential `plugin:app|version` calls
 through the page API, in the client over its isolated-world channel and in a
 build of it whose calls go over HTTP, against the bare engine round trips (a
-script message answered through the engine's reply, a POST to a custom scheme
-answered with a fixed body, and a script message answered by evaluating
-script). The three programs take turns, round after round, in one run; each
+script message answered through the engine's reply, the same relayed through
+an isolated world by document events as our page scripts do, a POST to a
+custom scheme answered with a fixed body, and a script message answered by
+evaluating script). The three programs take turns, round after round, in one run; each
 figure is the median over the rounds of one run's mean time per call, and
 each ratio is given both as the ratio of those medians and as the median of
 the ratios within a round (programs that ran back to back, so a busy machine
@@ -29,11 +30,13 @@ FIGURES = (
     ("channel", "ours, isolated-world channel"),
     ("http", "ours, HTTP to the bridge scheme"),
     ("reply_channel", "bare engine: script message answered by its reply"),
+    ("isolated_relay", "bare engine: the same, relayed through an isolated world"),
     ("scheme_post", "bare engine: POST to a custom scheme, fixed body"),
     ("script_message", "bare engine: script message answered by script"),
 )
 RATIOS = (
     ("channel", "reply_channel", "ours over the channel / bare reply channel"),
+    ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
     ("http", "scheme_post", "ours over HTTP / bare scheme POST"),
     ("channel", "http", "ours over the channel / ours over HTTP"),
 )
@@ -57,7 +60,8 @@ def main():
     programs = (
         ([client], {"page_api": "channel"}),
         ([over_http], {"page_api": "http"}),
-        ([bare, page_url], {"reply_channel": "reply_channel", "scheme_post": "scheme_post",
+        ([bare, page_url], {"reply_channel": "reply_channel", "isolated_relay": "isolated_relay",
+                            "scheme_post": "scheme_post",
                             "script_message": "script_message"}),
     )
     per_call_us = {name: [] for name, _ in FIGURES}
