@@ -154,9 +154,7 @@ std::string script_string_literal(std::string_view text) {
 }
 
 std::string render_invoke_script(std::string_view key, std::string_view bridge_origin) {
-    return fill_template(scripts::invoke_template(),
-                         {{"__VELORIA_BRIDGE_KEY__", script_string_literal(key)},
-                          {"__VELORIA_BRIDGE_ORIGIN__", script_string_literal(bridge_origin)}});
+    return render_isolated_script(scripts::invoke_template(), key, bridge_origin);
 }
 
 std::string render_isolated_script(std::string_view script_template, std::string_view key,

@@ -33,7 +33,8 @@ struct ScriptListInput {
 // key, follows it.
 std::vector<DocumentScript> build_script_list(const ScriptListInput& input);
 
-// An isolated world's script template with `key` and `bridge_origin` filled in.
+// An isolated world's script template with `key` and `bridge_origin` filled
+// in, as in the invoke script.
 std::string render_isolated_script(std::string_view script_template, std::string_view key,
                                    std::string_view bridge_origin);
 
