@@ -11,10 +11,10 @@ SCENARIOS = os.path.join(session_module.E2E_DIR, "scenarios")
 GAME_PAGE = "/hra/hra.html"
 
 
-def client_path(variable="VELORIA_E2E_CLIENT"):
-    path = os.environ.get(variable)
+def client_path():
+    path = os.environ.get("VELORIA_E2E_CLIENT")
     if not path or not os.access(path, os.X_OK):
-        raise unittest.SkipTest("%s does not name the built client" % variable)
+        raise unittest.SkipTest("VELORIA_E2E_CLIENT does not name the built client")
     return path
 
 
@@ -24,11 +24,10 @@ class ClientRun(unittest.TestCase):
     scenario = None
     screen = (1920, 1080)
     client_env = {}
-    client_variable = "VELORIA_E2E_CLIENT"  # names the program to run
 
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(client_path(cls.client_variable), screen=cls.screen)
+        cls.session = Session(client_path(), screen=cls.screen)
         cls.session.__enter__()
         cls.addClassCleanup(cls.session.__exit__, None, None, None)
         if cls.scenario:
