@@ -1,7 +1,11 @@
 // A bare GTK 3 + WebKitGTK program, the yardstick for the client's figures:
-// it loads one URL, and offers the two engine round trips the client's bridge
-// builds on (a script message answered by evaluating script, and a POST to a
-// custom scheme answered with a fixed body). It has no policy of any kind.
+// it loads one URL, and offers the engine round trips the client's bridge
+// builds on (a script message answered by evaluating script, a script
+// message answered through the engine's reply, and a POST to a custom scheme
+// answered with a fixed body). It has no policy of any kind. It also relays
+// a call through an isolated script world the way the client's page scripts
+// do (a document event there and back), so the engine's share of that road
+// can be told from ours.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +14,18 @@
 namespace {
 
 constexpr char kFixedBody[] = "\"1.0.1\"";
+
+// Runs in the isolated world "bareworld": takes a call event, posts it to
+// the reply handler there and sends the answer back as an event.
+constexpr char kIsolatedRelay[] = R"(
+document.addEventListener('bare:call', (event) => {
+  const text = event.detail;
+  event.preventDefault();
+  webkit.messageHandlers.bareworld.postMessage(text).then((answer) => {
+    document.dispatchEvent(new CustomEvent('bare:answer', { detail: answer }));
+  });
+});
+)";
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_data(kFixedBody, sizeof kFixedBody - 1, nullptr);
@@ -35,6 +51,14 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     g_free(text);
 }
 
+gboolean on_reply_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                          gpointer) {
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), kFixedBody);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +81,18 @@ int main(int argc, char** argv) {
                                               "user-content-manager", content, nullptr));
     g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_script_message), view);
     webkit_user_content_manager_register_script_message_handler(content, "bare");
+    g_signal_connect(content, "script-message-with-reply-received::barereply",
+                     G_CALLBACK(on_reply_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "barereply", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::bareworld",
+                     G_CALLBACK(on_reply_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "bareworld",
+                                                                           "bareworld");
+    WebKitUserScript* relay = webkit_user_script_new_for_world(
+        kIsolatedRelay, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        "bareworld", nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, relay);
+    webkit_user_script_unref(relay);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);

@@ -1,5 +1,6 @@
-// Page side of the bridge round-trip benchmark: our page API against the two
-// bare engine round trips, each call waiting for the one before.
+// Page side of the bridge round-trip benchmark: in the client, our page API;
+// in the bare program, the engine round trips it builds on. Each call waits
+// for the one before.
 (async function () {
   const calls = Number(new URLSearchParams(location.search).get("calls") || 10000);
   const results = {};
@@ -15,13 +16,30 @@
     const invoke = window.veloriaShell.core.invoke;
     await timed("page_api", () => invoke("plugin:app|version"));
   }
-  if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.bare) {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (handlers && handlers.bare) {
     const waiting = new Map();
     window.bareReply = (id) => { const done = waiting.get(id); waiting.delete(id); done(); };
     await timed("script_message", (i) => new Promise((resolve) => {
       waiting.set(i, resolve);
-      window.webkit.messageHandlers.bare.postMessage(String(i));
+      handlers.bare.postMessage(String(i));
     }));
+  }
+  if (handlers && handlers.barereply) {
+    await timed("reply_channel", () => handlers.barereply.postMessage("plugin:app|version")
+      .then((text) => JSON.parse(text)));
+  }
+  if (handlers && handlers.barereply) {
+    // Through the isolated world, as our page scripts go; the answer comes
+    // back as an event.
+    let settle = null;
+    document.addEventListener("bare:answer", (event) => { JSON.parse(event.detail); settle(); });
+    await timed("isolated_relay", () => new Promise((resolve) => {
+      settle = resolve;
+      document.dispatchEvent(new CustomEvent("bare:call", { detail: "{\"cmd\":\"plugin:app|version\"}", cancelable: true }));
+    }));
+  }
+  if (handlers && handlers.bare) {
     // The same request our page scripts send, to a scheme with a fixed answer.
     await timed("scheme_post", (i) => fetch("barebridge://localhost/" + encodeURIComponent("plugin:app|version"), {
       method: "POST",

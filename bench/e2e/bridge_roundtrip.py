@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
-"""Bridge round trip from a real page: 10,000 sequential `plugin:app|version`
-calls through the page API against the bare engine round trips measured in
-the same run (a script message answered by evaluating script, and a POST to a
-custom scheme answered with a fixed body). Prints calls per second and ratios.
+"""Bridge round trip from a real page: sequential `plugin:app|version` calls
+through the page API, in the client over its isolated-world channel and in a
+build of it whose calls go over HTTP, against the bare engine round trips (a
+script message answered through the engine's reply, the same relayed through
+an isolated world by document events as our page scripts do, a POST to a
+custom scheme answered with a fixed body, and a script message answered by
+evaluating script). The three programs take turns, round after round, in one run; each
+figure is the median over the rounds of one run's mean time per call, and
+each ratio is given both as the ratio of those medians and as the median of
+the ratios within a round (programs that ran back to back, so a busy machine
+weighs on both sides alike).
 
-    bench/e2e/bridge_roundtrip.py [build dir] [--calls N]   (root: private namespace)
+    bench/e2e/bridge_roundtrip.py [build dir] [--calls N] [--rounds N]   (root: private namespace)
 """
 import argparse
 import os
+import statistics
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -18,19 +26,45 @@ from session import Session, GAME_HOST  # noqa: E402
 PAGE = """<!doctype html><html><body><script src="/report.js"></script>
 <script src="/bench/bridge_roundtrip.js"></script></body></html>"""
 
+FIGURES = (
+    ("channel", "ours, isolated-world channel"),
+    ("http", "ours, HTTP to the bridge scheme"),
+    ("reply_channel", "bare engine: script message answered by its reply"),
+    ("isolated_relay", "bare engine: the same, relayed through an isolated world"),
+    ("scheme_post", "bare engine: POST to a custom scheme, fixed body"),
+    ("script_message", "bare engine: script message answered by script"),
+)
+RATIOS = (
+    ("channel", "reply_channel", "ours over the channel / bare reply channel"),
+    ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
+    ("http", "scheme_post", "ours over HTTP / bare scheme POST"),
+    ("channel", "http", "ours over the channel / ours over HTTP"),
+)
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default=os.path.join(ROOT, "build", "linux"))
-    parser.add_argument("--calls", type=int, default=10000)
+    parser.add_argument("--calls", type=int, default=2000)
+    parser.add_argument("--rounds", type=int, default=12)
     args = parser.parse_args()
     session_module.enter_namespace()
     client = os.path.join(args.build, "src", "main", "veloria")
+    over_http = os.path.join(args.build, "tests", "e2e", "e2e_client_over_http")
     bare = os.path.join(args.build, "tests", "e2e", "e2e_bare_webview")
     script = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bridge_roundtrip.js")).read()
-    timeout = 60 + args.calls * 0.05
+    timeout = 60 + args.calls * 0.01
+    page_url = "https://%s/bench/page.html?calls=%d" % (GAME_HOST, args.calls)
 
-    results = {}
+    # (program, argv, {figure name in the page: our name})
+    programs = (
+        ([client], {"page_api": "channel"}),
+        ([over_http], {"page_api": "http"}),
+        ([bare, page_url], {"reply_channel": "reply_channel", "isolated_relay": "isolated_relay",
+                            "scheme_post": "scheme_post",
+                            "script_message": "script_message"}),
+    )
+    per_call_us = {name: [] for name, _ in FIGURES}
 
     def wait_bench(s):
         try:
@@ -46,25 +80,30 @@ def main():
                        "location.replace('/bench/page.html?calls=%d')" % args.calls,
                        "text/javascript")
         s.server.serve(GAME_HOST, "/bench/page.html", PAGE)
-        s.start_client()
-        results.update(wait_bench(s))
-        s.stop_client()
-        s.server.reports.clear()
-        s.start_client([bare, "https://%s/bench/page.html?calls=%d" % (GAME_HOST, args.calls)])
-        results.update(wait_bench(s))
+        for round_number in range(args.rounds):
+            for argv, names in programs:
+                s.server.reports.clear()
+                s.start_client(argv)
+                results = wait_bench(s)
+                s.stop_client()
+                for page_name, name in names.items():
+                    r = results[page_name]
+                    per_call_us[name].append(r["ms"] * 1000.0 / r["calls"])
+            print("round %d of %d done" % (round_number + 1, args.rounds), file=sys.stderr)
 
-    def rate(name):
-        r = results[name]
-        return r["calls"] / (r["ms"] / 1000.0)
-
-    print("bridge round trip, %d sequential calls each" % args.calls)
-    for name, what in (("page_api", "our page API, plugin:app|version"),
-                       ("scheme_post", "bare engine: POST to a custom scheme, fixed body"),
-                       ("script_message", "bare engine: script message answered by script")):
-        r = results[name]
-        print("  %-50s %9.0f calls/s  (%.1f us per call)" % (what, rate(name), r["ms"] * 1000 / r["calls"]))
-    print("  ratio, time per call: ours / bare scheme POST     %.2fx" % (rate("scheme_post") / rate("page_api")))
-    print("  ratio, time per call: ours / bare script message  %.2fx" % (rate("script_message") / rate("page_api")))
+    median = {name: statistics.median(values) for name, values in per_call_us.items()}
+    print("bridge round trip: %d rounds, %d sequential calls per program and round;"
+          " median of the rounds' means" % (args.rounds, args.calls))
+    for name, what in FIGURES:
+        values = per_call_us[name]
+        print("  %-52s %7.1f us per call  (rounds: %.0f to %.0f)"
+              % (what, median[name], min(values), max(values)))
+    print("  ratio, time per call (of the medians; median of the per-round ratios):")
+    for ours, theirs, what in RATIOS:
+        paired = statistics.median(a / b for a, b in zip(per_call_us[ours], per_call_us[theirs]))
+        print("    %-44s %.2fx   %.2fx" % (what, median[ours] / median[theirs], paired))
+    print("  per round, us per call: " + "; ".join(
+        "%s %s" % (name, " ".join("%.0f" % v for v in per_call_us[name])) for name, _ in FIGURES))
     return 0
 
 

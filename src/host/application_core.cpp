@@ -160,6 +160,7 @@ Result<WindowHandle> ApplicationCore::create_window(WindowRequest request) {
         .global_page_api = definition_.global_page_api,
         .isolation = definition_.isolation,
         .window_scripts = std::move(request.scripts),
+        .isolated = backend_.isolated_channel(),
     });
     plan.schemes = {std::string(kAssetScheme), std::string(kBridgeScheme)};
 
@@ -275,6 +276,10 @@ void ApplicationCore::scheme_request(std::string_view label, std::string_view sc
 void ApplicationCore::channel_message(std::string_view label, std::string_view text,
                                       std::optional<std::string> source_url, ScriptSink reply) {
     bridge_->handle_channel(label, text, std::move(source_url), std::move(reply));
+}
+
+void ApplicationCore::relayed_call(std::string_view label, RelayedCall call, RelayReply reply) {
+    bridge_->handle_relayed(label, std::move(call), std::move(reply));
 }
 
 bool ApplicationCore::close_requested(std::string_view label) {

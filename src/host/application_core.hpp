@@ -114,6 +114,7 @@ public:
                               PhysicalSize inner_size) override;
     void theme_changed(std::string_view label, Theme theme) override;
     void menu_command(std::string_view label, std::uint32_t command) override;
+    void relayed_call(std::string_view label, RelayedCall call, RelayReply reply) override;
 
 private:
     struct WindowEntry {

@@ -38,6 +38,9 @@ struct RgbaImage {
 struct DocumentScript {
     std::string source;
     bool main_frame_only = false;  // kept, but backends run every script in all frames
+    // Empty: the page's own script world. Otherwise the isolated script world
+    // of that name, which shares the frame's DOM but none of its globals.
+    std::string world;
 };
 
 struct HttpHeader {
@@ -71,6 +74,36 @@ using SchemeResponder = std::function<void(SchemeResponse)>;
 
 // Evaluates a script in the document that sent a channel message.
 using ScriptSink = std::function<void(std::string script)>;
+
+// A bridge call relayed by the host's script in one frame's isolated script
+// world, which page scripts cannot reach: `key` and `origin` come from that
+// world, `origin` being the frame's own ("null" when opaque); `text` is the
+// JSON call {cmd, callback, error, payload} handed over by the page scripts.
+struct RelayedCall {
+    std::string key;
+    std::string origin;
+    std::string text;
+};
+
+// How the core answers a relayed call, in that frame only.
+struct RelayAnswer {
+    enum class Kind {
+        Answer,      // `text`: JSON {id, value} or {id, bytes} for the page scripts
+        Unreadable,  // `text`: why; the call fails with it
+        None,        // no answer (wrong key, or the page has gone)
+    };
+    Kind kind = Kind::None;
+    std::string text;
+};
+using RelayReply = std::function<void(RelayAnswer)>;
+
+// An engine whose host scripts keep the key in an isolated script world and
+// relay page calls from there (docs/bridge.md).
+struct IsolatedChannel {
+    std::string world;            // the world's name
+    std::string script_template;  // run there in every frame; the key and bridge
+                                  // origin are filled in like the invoke script's
+};
 
 enum class DragKind { Enter, Over, Drop, Leave };
 
@@ -285,6 +318,13 @@ public:
         (void)label;
         (void)command;
     }
+
+    // A call relayed from a frame's isolated world (IsolatedChannel). `reply`
+    // is called exactly once, on the event-loop thread.
+    virtual void relayed_call(std::string_view label, RelayedCall call, RelayReply reply) {
+        (void)label, (void)call;
+        reply(RelayAnswer{RelayAnswer::Kind::Unreadable, "this host takes no relayed calls"});
+    }
 };
 
 // A backend window and its web view, owned by the core.
@@ -340,6 +380,9 @@ public:
 
     // The channel object's script for this engine (defines window.ipc).
     virtual std::string channel_script() const = 0;
+    // The isolated-world channel, on an engine that has one; the page
+    // scripts then relay their calls to it and never hold the key.
+    virtual std::optional<IsolatedChannel> isolated_channel() const { return std::nullopt; }
     // How pages address a host scheme: "http://<scheme>.localhost" on one
     // engine, "<scheme>://localhost" on another. No trailing slash.
     virtual std::string scheme_origin(std::string_view scheme) const = 0;

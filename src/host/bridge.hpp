@@ -44,6 +44,7 @@ public:
                      SchemeResponder respond);
     void handle_channel(std::string_view window_label, std::string_view text,
                         std::optional<std::string> source_url, ScriptSink reply);
+    void handle_relayed(std::string_view window_label, RelayedCall call, RelayReply reply);
 
     // The permission check: the refusal to answer with, or nothing when the
     // call is admitted. Needs only the head of a call, never its arguments.

@@ -11,6 +11,7 @@
 #include "host/gtk/gtk_backend.hpp"
 #include "host/gtk/page_requests.hpp"
 #include "host/gtk/gtk_platform.hpp"
+#include "host/gtk/relay_channel.hpp"
 #include "host/gtk/web_environment.hpp"
 
 namespace veloria::host::gtk {
@@ -98,6 +99,45 @@ TEST(GtkBackend, OriginsKeyAndChannel) {
     EXPECT_NE(channel.find("Object.freeze"), std::string::npos);
     // No message ever leaves the page through it.
     EXPECT_EQ(channel.find("messageHandlers"), std::string::npos);
+
+    // The key goes only to the isolated world, whose script posts to the
+    // handler registered there.
+    const auto isolated = backend.isolated_channel();
+    ASSERT_TRUE(isolated.has_value());
+    EXPECT_EQ(isolated->world, kBridgeWorld);
+    EXPECT_NE(isolated->script_template.find("const key = __VELORIA_BRIDGE_KEY__;"), std::string::npos);
+    EXPECT_NE(isolated->script_template.find(std::string("messageHandlers.") + kRelayHandler),
+              std::string::npos);
+}
+
+TEST(RelayChannel, ReadsOnlyTheIsolatedScriptsShape) {
+    auto context = adopt(jsc_context_new());
+    struct Case {
+        const char* value;
+        std::optional<RelayedCall> call;
+    };
+    const Case cases[] = {
+        {"({key: 'k', origin: 'https://veloria.example', text: '{}'})",
+         RelayedCall{"k", "https://veloria.example", "{}"}},
+        {R"(({key: 'k', origin: 'null', text: '\u00e9\u2028', extra: 1}))",
+         RelayedCall{"k", "null", "\xC3\xA9\xE2\x80\xA8"}},
+        {"({key: 'k', origin: 5, text: '{}'})", std::nullopt},
+        {"({origin: 'null', text: '{}'})", std::nullopt},
+        {"({key: 'k', origin: 'null', text: {}})", std::nullopt},
+        {"'{\"key\": \"k\"}'", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto value = adopt(jsc_context_evaluate(context.get(), c.value, -1));
+        const auto call = read_relayed_call(value.get());
+        ASSERT_EQ(call.has_value(), c.call.has_value());
+        if (call) {
+            EXPECT_EQ(call->key, c.call->key);
+            EXPECT_EQ(call->origin, c.call->origin);
+            EXPECT_EQ(call->text, c.call->text);
+        }
+    }
 }
 
 TEST(LoadErrors, TheEnginesErrorsAsTheCoreSeesThem) {

@@ -1,8 +1,8 @@
 """Who may call the bridge (case 3): the game page and its subdomains may;
 another site's frame, the game host over plain http and an opaque-origin
-frame are refused with the exact text, and their calls run nothing. A page
-whose policy blocks the bridge origin falls back to the channel, which does
-not exist on this engine: its calls are rejected and run nothing."""
+frame are refused with the exact text, and their calls run nothing. A game
+page whose policy blocks requests to the bridge origin still reaches the
+bridge: its calls go over the isolated-world channel, not HTTP."""
 import os
 
 from harness.case import ClientRun, GAME_HOST, main, wait_until
@@ -11,8 +11,6 @@ from harness.session import PAGES_DIR
 REFUSED = "Command plugin:app|version not allowed by ACL"
 REFUSED_EMIT = "Command plugin:event|emit not allowed by ACL"
 REFUSED_FULLSCREEN = "Command plugin:window|set_fullscreen not allowed by ACL"
-NO_CHANNEL = ("the bridge cannot be reached from this page: "
-              "requests to the bridge origin are blocked")
 
 
 class BridgeOrigins(ClientRun):
@@ -46,7 +44,7 @@ class BridgeOrigins(ClientRun):
             ("cross", {"ok": False, "error": REFUSED}, False),
             ("opaque", {"ok": False, "error": REFUSED}, False),
             ("plain", {"ok": False, "error": REFUSED}, False),
-            ("blocked", {"ok": False, "error": NO_CHANNEL}, None),
+            ("blocked", {"ok": True, "value": "1.0.1"}, True),
         ]
         for name, version, emit_allowed in cases:
             with self.subTest(frame=name):
@@ -55,8 +53,6 @@ class BridgeOrigins(ClientRun):
                 self.assertEqual(seen["version"], version)
                 if emit_allowed:
                     self.assertTrue(seen["emit"].get("ok"), seen["emit"])
-                elif emit_allowed is None:
-                    self.assertEqual(seen["emit"], {"ok": False, "error": NO_CHANNEL})
                 else:
                     self.assertEqual(seen["emit"], {"ok": False, "error": REFUSED_EMIT})
         plain = self.probe("plain")
@@ -64,12 +60,13 @@ class BridgeOrigins(ClientRun):
         self.assertEqual(plain["setFullscreen"], {"ok": False, "error": REFUSED_FULLSCREEN})
 
     def test_refused_calls_ran_nothing(self):
-        # The allowed frame's event arrives, so the game page was listening;
+        # The allowed frames' events arrive, so the game page was listening;
         # a refused frame's never does.
-        self.server.wait_report(lambda r: r.get("kind") == "event-seen" and r["from"] == "sub")
+        for name in ("sub", "blocked"):
+            self.server.wait_report(lambda r: r.get("kind") == "event-seen" and r["from"] == name)
         self.probe("plain", timeout=30)
         seen_from = {r["from"] for r in self.server.reports if r.get("kind") == "event-seen"}
-        self.assertEqual(seen_from, {"sub"})
+        self.assertEqual(seen_from, {"sub", "blocked"})
         # The plain http page asked to leave fullscreen: still fullscreen.
         self.assertIn("_NET_WM_STATE_FULLSCREEN", self.session.wm_state(self.window))
         w, h = self.screen

@@ -162,11 +162,35 @@ TEST(PageScripts, InvokeScriptFollowsTheKey) {
               "\"velbridge://localhost\"");
 }
 
+TEST(PageScripts, IsolatedChannelKeepsTheKeyOutOfThePageWorld) {
+    auto input = sample_input();
+    input.isolated = IsolatedChannel{"velbridge",
+                                     "const key = __VELORIA_BRIDGE_KEY__;\n"
+                                     "const origin = __VELORIA_BRIDGE_ORIGIN__;\n"};
+    const auto list = build_script_list(input);
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_EQ(list[0].source, input.channel_script);
+    EXPECT_EQ(list[2].source, scripts::relay());
+    EXPECT_EQ(list[3].world, "velbridge");
+    EXPECT_EQ(literal_after(list[3].source, "const key = "), "\"0123456789abcdefghij\"");
+    EXPECT_EQ(literal_after(list[3].source, "const origin = "), "\"http://velbridge.localhost\"");
+    EXPECT_NE(list[4].source.find("metadata"), std::string::npos);
+    EXPECT_EQ(list[5].source, scripts::bridge());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(list[i].main_frame_only);
+        if (i == 3) continue;
+        EXPECT_EQ(list[i].world, "");
+        EXPECT_EQ(list[i].source.find(input.key), std::string::npos);
+    }
+}
+
 TEST(PageScripts, EmbeddedTextsAreTheFilesByteForByte) {
     const std::pair<std::string_view, std::string> cases[] = {
         {webview2_channel_script(), "src/host/scripts/webview2_channel.js"},
         {scripts::bridge(), "src/host/scripts/bridge.js"},
         {scripts::invoke_template(), "src/host/scripts/invoke.js"},
+        {scripts::relay(), "src/host/scripts/relay.js"},
         {main::fullscreen_hotkey_script(), "src/main/scripts/fullscreen_hotkey.js"},
     };
     for (const auto& [embedded, file] : cases) {

@@ -12,6 +12,7 @@
 #include "host/gtk/gtk_scripts.hpp"
 #include "host/gtk/gtk_window.hpp"
 #include "host/gtk/page_requests.hpp"
+#include "host/gtk/relay_channel.hpp"
 #include "host/gtk/scheme_exchange.hpp"
 #include "host/gtk/web_environment.hpp"
 #include "host/gtk/window_behaviours.hpp"
@@ -83,7 +84,8 @@ void free_posted(gpointer data) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::string identifier) : identifier_(std::move(identifier)) {}
+GtkBackend::GtkBackend(std::string identifier, bool reply_channel)
+    : identifier_(std::move(identifier)), reply_channel_(reply_channel) {}
 
 // Windows without an icon of their own show the application's, at whichever
 // of the drawn sizes the window manager picks.
@@ -143,6 +145,10 @@ void GtkBackend::post_delayed(std::chrono::milliseconds delay, std::function<voi
 }
 
 std::string GtkBackend::channel_script() const { return std::string(scripts::channel()); }
+
+std::optional<IsolatedChannel> GtkBackend::isolated_channel() const {
+    return IsolatedChannel{kBridgeWorld, std::string(scripts::isolated_bridge())};
+}
 
 std::string GtkBackend::scheme_origin(std::string_view scheme) const {
     return std::string(scheme) + "://localhost";

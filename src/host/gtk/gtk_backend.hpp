@@ -20,8 +20,9 @@ class GtkGameWindow;
 class GtkBackend final : public Backend {
 public:
     // `identifier` names the per-user profile folder under the XDG data
-    // directory.
-    explicit GtkBackend(std::string identifier);
+    // directory. Without `reply_channel` the isolated world's script sends
+    // every call over HTTP, as it does where the engine refuses the handler.
+    explicit GtkBackend(std::string identifier, bool reply_channel = true);
     ~GtkBackend() override;
 
     Result<void> create_event_loop() override;
@@ -30,6 +31,8 @@ public:
     void post(std::function<void()> task) override;
 
     std::string channel_script() const override;
+    std::optional<IsolatedChannel> isolated_channel() const override;
+    bool reply_channel() const { return reply_channel_; }
     std::string scheme_origin(std::string_view scheme) const override;
 
     Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan,
@@ -54,6 +57,7 @@ private:
     void set_application_icon();
 
     std::string identifier_;
+    bool reply_channel_ = true;
     bool loop_created_ = false;
     bool running_ = false;
     bool quit_requested_ = false;

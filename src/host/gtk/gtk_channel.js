@@ -1,7 +1,8 @@
-// The channel object on WebKitGTK. This engine cannot tell the host which
-// frame posted a script message, and a call whose sender is unknown must not
-// be accepted; so there is no message channel here. A call that falls back to
-// it is rejected at once instead of being left without an answer.
+// The channel object on WebKitGTK. A plain script message from the page's
+// world does not say which frame posted it, and a call whose sender is
+// unknown must not be accepted; bridge calls take the isolated-world channel
+// instead (docs/bridge.md). A call handed to this object is rejected at once
+// instead of being left without an answer.
 Object.defineProperty(window, 'ipc', {
   value: Object.freeze({
     postMessage: (text) => {

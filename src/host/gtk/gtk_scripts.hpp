@@ -7,5 +7,6 @@ namespace veloria::host::gtk::scripts {
 
 std::string_view channel();
 std::string_view window_drag();
+std::string_view isolated_bridge();
 
 }  // namespace veloria::host::gtk::scripts

@@ -127,13 +127,23 @@ Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const Wind
     for (const DocumentScript& script : plan.scripts) {
         // Every frame, as on the other engine: the main-frame mark is kept
         // by the core but not applied.
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* user_script =
+            script.world.empty()
+                ? webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                : webkit_user_script_new_for_world(
+                      script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(), nullptr,
+                      nullptr);
         webkit_user_content_manager_add_script(content.get(), user_script);
         webkit_user_script_unref(user_script);
     }
     add_window_drag_script(content.get());
+    if (backend_.reply_channel()) {
+        relay_ = std::make_unique<RelayChannel>(content.get(), [this](RelayedCall call, RelayReply reply) {
+            sink_.relayed_call(label_, std::move(call), std::move(reply));
+        });
+    }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content.get(), nullptr));
     if (!view) {
@@ -320,6 +330,7 @@ void GtkGameWindow::remove_web_view() {
         return;
     }
     file_drop_.reset();
+    relay_.reset();
     view_signals_.clear();
     backend_.detach(view_);
     WebKitWebView* view = view_;
@@ -359,6 +370,7 @@ void GtkGameWindow::on_destroyed() {
     window_signals_.clear();
     change_signals_.clear();
     file_drop_.reset();
+    relay_.reset();
     view_signals_.clear();
     // Children still exist while "destroy" runs: the menus let go of theirs.
     menus_.reset();

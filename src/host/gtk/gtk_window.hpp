@@ -12,6 +12,7 @@
 #include "host/gtk/file_drop.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/gtk_menus.hpp"
+#include "host/gtk/relay_channel.hpp"
 
 namespace veloria::host::gtk {
 
@@ -103,6 +104,7 @@ private:
     GtkWidget* content_ = nullptr;  // the box of menu bar and web view, owned by the window
     bool decorated_ = true;
     std::unique_ptr<GtkMenus> menus_;
+    std::unique_ptr<RelayChannel> relay_;
 };
 
 }  // namespace veloria::host::gtk

@@ -163,7 +163,12 @@ std::string script_string_literal(std::string_view text) {
 }
 
 std::string render_invoke_script(std::string_view key, std::string_view bridge_origin) {
-    return fill_template(scripts::invoke_template(),
+    return render_isolated_script(scripts::invoke_template(), key, bridge_origin);
+}
+
+std::string render_isolated_script(std::string_view script_template, std::string_view key,
+                                   std::string_view bridge_origin) {
+    return fill_template(script_template,
                          {{"__VELORIA_BRIDGE_KEY__", script_string_literal(key)},
                           {"__VELORIA_BRIDGE_ORIGIN__", script_string_literal(bridge_origin)}});
 }
@@ -178,7 +183,15 @@ std::vector<DocumentScript> build_script_list(const ScriptListInput& input) {
 
     list.push_back(main_frame(input.channel_script));
     list.push_back(main_frame(std::string(scripts::bootstrap())));
-    list.push_back(main_frame(cached_invoke_script(input.key, input.bridge_origin)));
+    if (input.isolated) {
+        list.push_back(main_frame(std::string(scripts::relay())));
+        DocumentScript isolated = main_frame(render_isolated_script(
+            input.isolated->script_template, input.key, input.bridge_origin));
+        isolated.world = input.isolated->world;
+        list.push_back(std::move(isolated));
+    } else {
+        list.push_back(main_frame(cached_invoke_script(input.key, input.bridge_origin)));
+    }
     list.push_back(main_frame(
         fill_template(scripts::window_metadata_template(),
                       {{"__VELORIA_WINDOW_LABEL__", script_string_literal(input.window_label)},

@@ -8,6 +8,7 @@ namespace veloria::host::scripts {
 std::string_view webview2_channel();
 std::string_view bootstrap();
 std::string_view invoke_template();
+std::string_view relay();
 std::string_view window_metadata_template();
 std::string_view bridge();
 std::string_view freeze_prototype();
