@@ -3,8 +3,8 @@
 // itself is the page scripts' JSON text. Answers go back as JSON data.
 #include "host/application_core.hpp"
 #include "host/bridge.hpp"
+#include "host/bridge_decode.hpp"
 #include "host/caller_identity.hpp"
-#include "host/commands/arguments.hpp"
 #include "host/run_key.hpp"
 
 namespace veloria::host {
@@ -36,33 +36,35 @@ void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, Rel
         report_wrong_key(window_label);
         return reply(RelayAnswer{});
     }
+    // The head only: the payload is parsed once the call is admitted.
+    auto head = read_channel_head(call.text, core_.key());
+    if (!head) {
+        if (call.text.size() > kMaxBridgeBody) {
+            return reply(unreadable("call of " + std::to_string(call.text.size()) +
+                                    " bytes exceeds the bridge limit of " +
+                                    std::to_string(kMaxBridgeBody) + " bytes"));
+        }
+        return reply(unreadable("the call is not a JSON object in the page scripts' form"));
+    }
+    if (!head->error) return reply(unreadable("invalid `error`: expected a non-negative integer"));
+    const std::uint64_t error_id = *head->error;
+    if (auto* invalid = std::get_if<std::string>(&head->call)) {
+        return reply(failure(error_id, std::move(*invalid)));
+    }
+    auto& head_call = std::get<CallHead>(head->call);
+
     // The engine's own view of the frame, read like an Origin header.
     const auto caller = classify_origin_header(call.origin, core_.local_origins());
-    if (call.text.size() > kMaxBridgeBody) {
-        return reply(unreadable("call of " + std::to_string(call.text.size()) +
-                                " bytes exceeds the bridge limit of " +
-                                std::to_string(kMaxBridgeBody) + " bytes"));
+    if (auto refused = refusal(head_call.identifier, window_label, caller)) {
+        return reply(failure(error_id, std::move(refused->text)));
     }
-    auto message = nlohmann::json::parse(call.text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) {
-        return reply(unreadable("the call is not a JSON object"));
-    }
-    auto error_id = args::id_field(message, "error");
-    if (!error_id) return reply(unreadable("invalid `error`: expected a non-negative integer"));
-    auto success_id = args::id_field(message, "callback");
-    if (!success_id) {
-        return reply(failure(*error_id, "invalid `callback`: expected a non-negative integer"));
-    }
-    auto cmd = message.find("cmd");
-    if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
-        return reply(failure(*error_id, "invalid `cmd`: expected the command identifier as a string"));
-    }
-    auto payload = message.find("payload");
-    Payload args = payload == message.end() ? nlohmann::json(nullptr) : std::move(*payload);
+    auto args = decode_channel_payload(call.text);
+    if (!args) return reply(failure(error_id, std::move(args.error().message)));
 
+    std::string caller_origin = call.origin.empty() ? std::string("null") : call.origin;
     // An answer for a page that has gone since would land in its successor.
-    dispatch(cmd->get<std::string>(), std::move(args), window_label, caller,
-             [this, reply = std::move(reply), ok = *success_id, err = *error_id,
+    dispatch(std::move(head_call.identifier), std::move(*args), window_label, std::move(caller_origin),
+             [this, reply = std::move(reply), ok = head_call.callback, err = error_id,
               label = std::string(window_label), page = core_.page_of(window_label)](
                  CallOutcome outcome) {
                  if (core_.page_of(label) != page) return reply(RelayAnswer{});

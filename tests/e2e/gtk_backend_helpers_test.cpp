@@ -106,7 +106,8 @@ TEST(GtkBackend, OriginsKeyAndChannel) {
     ASSERT_TRUE(isolated.has_value());
     EXPECT_EQ(isolated->world, kBridgeWorld);
     EXPECT_NE(isolated->script_template.find("const key = __VELORIA_BRIDGE_KEY__;"), std::string::npos);
-    EXPECT_NE(isolated->script_template.find(std::string("messageHandlers.") + kRelayHandler),
+    EXPECT_NE(isolated->script_template.find("messageHandlers"), std::string::npos);
+    EXPECT_NE(isolated->script_template.find(std::string("handlers.") + kRelayHandler),
               std::string::npos);
 }
 

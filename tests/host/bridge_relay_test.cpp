@@ -154,7 +154,7 @@ TEST_F(BridgeRelayTest, AnswerForAPageThatHasGoneIsNotDelivered) {
 }
 
 TEST_F(BridgeRelayTest, BytesAndPageTextComeBackAsData) {
-    const auto id = core->channel_data().put({1, 2, 200});
+    const auto id = core->store_channel_data("main", {1, 2, 200}).value();
     EXPECT_EQ(answered(relay(call("plugin:channel|fetch", {{"id", id}}), game_origin())),
               (nlohmann::json{{"id", 7}, {"bytes", {1, 2, 200}}}));
 

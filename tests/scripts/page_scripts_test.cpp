@@ -168,7 +168,7 @@ TEST(PageScripts, IsolatedChannelKeepsTheKeyOutOfThePageWorld) {
                                      "const key = __VELORIA_BRIDGE_KEY__;\n"
                                      "const origin = __VELORIA_BRIDGE_ORIGIN__;\n"};
     const auto list = build_script_list(input);
-    ASSERT_EQ(list.size(), 9u);
+    ASSERT_EQ(list.size(), 10u);
     EXPECT_EQ(list[0].source, input.channel_script);
     EXPECT_EQ(list[2].source, scripts::relay());
     EXPECT_EQ(list[3].world, "velbridge");

@@ -25,7 +25,8 @@ function relayFrame({ channel, fetch, isolated = true } = {}) {
     readSource('src/host/scripts/bootstrap.js'),
     readSource('src/host/scripts/relay.js'),
     fill(readSource('src/host/scripts/window_metadata.js'),
-      { __VELORIA_WINDOW_LABEL__: 'main', __VELORIA_WEBVIEW_LABEL__: 'main' }),
+      { __VELORIA_WINDOW_LABEL__: 'main', __VELORIA_WEBVIEW_LABEL__: 'main',
+        __VELORIA_PATH_SEPARATOR__: '/', __VELORIA_PATH_DELIMITER__: ':' }),
     readSource('src/host/scripts/bridge.js'),
     readSource('src/host/scripts/page_api.js'),
   ]) {
