@@ -125,15 +125,14 @@ Section "un.${PRODUCT}" UnSecMain
     Abort "${PRODUCT} is still running."
   ${EndIf}
   Delete "$INSTDIR\WebView2Loader.dll"
-  Delete "$INSTDIR\uninstall.exe"
-  ; Only the folder itself, and only when empty: it may have been a folder
-  ; the player chose, holding their own files.
-  RMDir "$INSTDIR"
-
   SetShellVarContext current
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$DESKTOP\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  Delete "$INSTDIR\uninstall.exe"
+  ; Only the folder itself, and only when empty: it may have been a folder
+  ; the player chose, holding their own files.
+  RMDir "$INSTDIR"
 SectionEnd
 
 ; Off by default, so a silent uninstall keeps the profile.

@@ -179,9 +179,13 @@ TEST(Installer, SilentInstallStartsUpgradesAndUninstallsKeepingTheProfile) {
     expect_installed(folder, start_menu, desktop);
 
     // The uninstaller copies itself to a temporary folder and returns at
-    // once; its copy does the work.
+    // once; its copy does the work, so wait (bounded) for all of it.
     EXPECT_EQ(run(L"\"" + (folder / "uninstall.exe").wstring() + L"\" /S"), 0u);
-    for (int i = 0; i < 600 && fs::exists(folder); ++i) ::Sleep(100);
+    auto anything_left = [&] {
+        return fs::exists(folder) || fs::exists(start_menu / "Veloria.lnk") || fs::exists(desktop / "Veloria.lnk") ||
+               key_exists();
+    };
+    for (int i = 0; i < 600 && anything_left(); ++i) ::Sleep(100);
     EXPECT_FALSE(fs::exists(folder)) << "install folder left behind";
     EXPECT_FALSE(fs::exists(start_menu / "Veloria.lnk"));
     EXPECT_FALSE(fs::exists(desktop / "Veloria.lnk"));
