@@ -34,6 +34,7 @@ public:
     }
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
     void drag_event(std::string_view, const DragEvent&) override {}
+    void document_committed(std::string_view) override {}
 
     bool allow_close = true;
     std::vector<std::string> close_requests;

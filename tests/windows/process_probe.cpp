@@ -33,6 +33,7 @@ public:
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view) override { backend_.quit(0); }
     void drag_event(std::string_view, const DragEvent&) override {}
+    void document_committed(std::string_view) override {}
 
 private:
     Backend& backend_;

@@ -117,12 +117,14 @@ public:
         drag_labels.emplace_back(label);
         drags.push_back(event);
     }
+    void document_committed(std::string_view label) override { committed.emplace_back(label); }
 
     std::function<void(const SchemeRequest&, SchemeResponder)> answer_scheme;
     std::function<std::string(const Channel&)> answer_channel;
     std::vector<Scheme> schemes;
     std::vector<Channel> channels;
     std::vector<std::string> destroyed;
+    std::vector<std::string> committed;
     std::vector<std::string> drag_labels;
     std::vector<DragEvent> drags;
 };
