@@ -1,5 +1,6 @@
 #include "definition/app_definition.hpp"
 
+#include "definition/app_identity.hpp"
 #include "definition/game_site.hpp"
 
 namespace veloria::definition {
@@ -8,7 +9,7 @@ Result<AppDefinition> build_app_definition(const IconSource& icon_source) {
     // Identity.
     std::string product_name = "Veloria";
     std::string version = "1.0.1";
-    std::string identifier = "com.brightmere.veloria";
+    std::string identifier = kAppIdentifier;
 
     // The icon comes before the version check: a platform releases whatever
     // it opened for the icon inside the source, whatever happens later.

@@ -109,7 +109,10 @@ public:
     void channel_message(std::string_view label, std::string_view text, std::optional<std::string> source_url,
                          ScriptSink reply) override {
         channels.push_back({std::string(label), std::string(text), std::move(source_url)});
-        if (answer_channel) reply(answer_channel(channels.back()));
+        if (answer_channel)
+            reply(answer_channel(channels.back()));
+        else
+            held_replies.push_back(std::move(reply));
     }
     bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
@@ -123,6 +126,7 @@ public:
     std::function<std::string(const Channel&)> answer_channel;
     std::vector<Scheme> schemes;
     std::vector<Channel> channels;
+    std::vector<ScriptSink> held_replies;  // channel calls not answered yet
     std::vector<std::string> destroyed;
     std::vector<std::string> committed;
     std::vector<std::string> drag_labels;
@@ -138,6 +142,7 @@ protected:
     void SetUp() override {
         standin_set_runtime_missing(0);
         standin_set_legacy(0);
+        standin_clear_failures();
         standin_clear_journal();
         WNDCLASSW game_class{};
         game_class.lpfnWndProc = game_window_proc;
@@ -149,6 +154,7 @@ protected:
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
+        standin_clear_failures();
         view_.reset();
         if (window_ != nullptr && ::IsWindow(window_)) ::DestroyWindow(window_);
         pump_pending();
@@ -224,7 +230,8 @@ TEST_F(WebView2Host, NormalStartAsksTheRuntimeInOrder) {
               "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
               "--autoplay-policy=no-user-gesture-required");
     EXPECT_EQ(options["TargetCompatibleBrowserVersion"], "145.0.3800.47");
-    EXPECT_EQ(options["Language"], wv2::to_utf8(wv2::user_ui_language()));
+    // scripts/wine-ctest runs Wine in the C locale, whose UI language is US English.
+    EXPECT_EQ(options["Language"], "en-US");
     EXPECT_EQ(options["AllowSingleSignOnUsingOSPrimaryAccount"], false);
     EXPECT_EQ(options["ExclusiveUserDataFolderAccess"], false);
     EXPECT_EQ(options["IsCustomCrashReportingEnabled"], false);
@@ -305,6 +312,104 @@ TEST_F(WebView2Host, OlderRuntimeSkipsNewerStepsAndUsesTheOlderFilter) {
     EXPECT_EQ(calls_named("WebView.Navigate").size(), 1u);
 }
 
+TEST_F(WebView2Host, EachFailingCreationStepEndsCreationWithItsCode) {
+    struct Case {
+        const char* call;
+        HRESULT code;
+        bool in_completion;
+    };
+    const Case cases[] = {
+        {"CreateCoreWebView2EnvironmentWithOptions", E_ACCESSDENIED, false},
+        {"CreateCoreWebView2EnvironmentWithOptions", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), true},
+        {"Environment.CreateCoreWebView2ControllerOptions", E_OUTOFMEMORY, false},
+        {"ControllerOptions.put_IsInPrivateModeEnabled", E_INVALIDARG, false},
+        {"Environment.CreateCoreWebView2ControllerWithOptions", E_FAIL, false},
+        {"Environment.CreateCoreWebView2ControllerWithOptions", E_ABORT, true},
+        {"WebView.get_Profile", E_UNEXPECTED, false},
+        {"Profile.put_PreferredColorScheme", E_FAIL, false},
+        {"WebView.get_Settings", E_UNEXPECTED, false},
+        {"Settings.put_IsStatusBarEnabled", E_ACCESSDENIED, false},
+        {"Settings.put_IsNonClientRegionSupportEnabled", E_NOTIMPL, false},
+        {"add_WindowCloseRequested", E_FAIL, false},
+        {"add_NavigationStarting", E_FAIL, false},
+        {"add_NewWindowRequested", E_FAIL, false},
+        {"add_DownloadStarting", E_FAIL, false},
+        {"add_WebMessageReceived", E_FAIL, false},
+        {"add_FrameCreated", E_FAIL, false},
+        {"WebView.AddWebResourceRequestedFilterWithRequestSourceKinds", E_INVALIDARG, false},
+        {"add_WebResourceRequested", E_FAIL, false},
+        {"WebView.AddScriptToExecuteOnDocumentCreated", E_OUTOFMEMORY, false},
+        {"WebView.AddScriptToExecuteOnDocumentCreated", E_ABORT, true},
+        {"WebView.Navigate", E_INVALIDARG, false},
+        {"Controller.put_IsVisible", E_ABORT, false},
+        {"Controller.MoveFocus", E_ABORT, false},
+        {"Controller.put_AllowExternalDrop", E_FAIL, false},
+        {"Controller.put_Bounds", E_FAIL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + (c.in_completion ? " (completion)" : ""));
+        standin_clear_failures();
+        standin_clear_journal();
+        standin_fail_call(c.call, c.code, c.in_completion ? 1 : 0);
+        auto view = wv2::create_webview2_view(setup(), sink_);
+        pump_pending();
+        ASSERT_FALSE(view.ok());
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(c.code));
+        EXPECT_EQ(view.error().message.rfind(std::string("failed to create webview: WebView2 error: ") + code, 0), 0u)
+            << view.error().message;
+
+        // Nothing is left behind: no host child window, no open controller,
+        // and no page once a step before the navigation failed.
+        EXPECT_EQ(::FindWindowExW(window_, nullptr, wv2::kHostWindowClass, nullptr), nullptr);
+        const auto lines = journal();
+        const bool controller_made = std::string(c.call).rfind("CreateCoreWebView2", 0) != 0 &&
+                                     std::string(c.call).rfind("Environment.", 0) != 0 &&
+                                     std::string(c.call) != "ControllerOptions.put_IsInPrivateModeEnabled";
+        EXPECT_EQ(position_of(lines, "Controller.Close") != std::string::npos, controller_made);
+        const std::size_t navigate = position_of(lines, "WebView.Navigate");
+        if (position_of(lines, "Controller.put_IsVisible") == std::string::npos &&
+            std::string(c.call) != "WebView.Navigate")
+            EXPECT_EQ(navigate, std::string::npos);
+    }
+}
+
+TEST_F(WebView2Host, ColourSchemeFollowsTheAppThemeInTheRegistry) {
+    constexpr const wchar_t* kPersonalize = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    DWORD previous = 0;
+    DWORD size = sizeof previous;
+    const bool had_value = ::RegGetValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", RRF_RT_REG_DWORD,
+                                          nullptr, &previous, &size) == ERROR_SUCCESS;
+    struct Case {
+        std::optional<DWORD> apps_use_light_theme;
+        unsigned scheme;
+    };
+    const Case cases[] = {{0, wv2::COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK},
+                          {1, wv2::COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT},
+                          {std::nullopt, wv2::COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.apps_use_light_theme ? std::to_string(*c.apps_use_light_theme) : "no value");
+        if (c.apps_use_light_theme) {
+            const DWORD value = *c.apps_use_light_theme;
+            ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &value,
+                                        sizeof value),
+                      ERROR_SUCCESS);
+        } else {
+            ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme");
+        }
+        view_.reset();
+        standin_clear_journal();
+        create();
+        const auto scheme = calls_named("Profile.put_PreferredColorScheme");
+        ASSERT_EQ(scheme.size(), 1u);
+        EXPECT_EQ(scheme[0].args, json::array({c.scheme}));
+    }
+    if (had_value)
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &previous, sizeof previous);
+    else
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme");
+}
+
 TEST_F(WebView2Host, WebMessagesCarryTheReportedSourceAndRepliesRunAsScript) {
     sink_.answer_channel = [](const RecordingSink::Channel& call) {
         return "window.__veloriaShellCore.runCallback(7, " + json(call.text).dump() + ")";
@@ -332,6 +437,52 @@ TEST_F(WebView2Host, WebMessagesCarryTheReportedSourceAndRepliesRunAsScript) {
     const auto executed = calls_named("WebView.ExecuteScript");
     ASSERT_EQ(executed.size(), 3u);
     EXPECT_EQ(executed[0].args[0], "window.__veloriaShellCore.runCallback(7, \"{\\\"cmd\\\":\\\"x\\\"}\")");
+}
+
+TEST_F(WebView2Host, FramesPostOverTheirOwnChannelAndTheirAnswersComeBackToThem) {
+    sink_.answer_channel = [](const RecordingSink::Channel& call) {
+        return "window.__veloriaShellCore.runCallback(7, " + json(call.text).dump() + ")";
+    };
+    create();
+    const int frame = standin_frame_created(0, L"game");
+    ASSERT_GT(frame, 0);
+    const int nested = standin_frame_created(frame, L"inner");
+    ASSERT_GT(nested, 0);
+    standin_clear_journal();
+
+    // Each message carries its own frame's source; the answer runs in that frame.
+    ASSERT_EQ(standin_post_frame_web_message(frame, L"https://veloria.example/hra/frame.html", L"{\"cmd\":\"a\"}"), 1);
+    ASSERT_EQ(standin_post_frame_web_message(nested, L"https://cdn.other.example/x.html", L"{\"cmd\":\"b\"}"), 1);
+    ASSERT_EQ(sink_.channels.size(), 2u);
+    EXPECT_EQ(sink_.channels[0].label, "main");
+    EXPECT_EQ(sink_.channels[0].source, "https://veloria.example/hra/frame.html");
+    EXPECT_EQ(sink_.channels[1].source, "https://cdn.other.example/x.html");
+    auto executed = calls_named("Frame.ExecuteScript");
+    ASSERT_EQ(executed.size(), 2u);
+    EXPECT_EQ(executed[0].args,
+              json::array({frame, "window.__veloriaShellCore.runCallback(7, \"{\\\"cmd\\\":\\\"a\\\"}\")"}));
+    EXPECT_EQ(executed[1].args[0], nested);
+    EXPECT_TRUE(calls_named("WebView.ExecuteScript").empty());
+
+    // An answer that arrives after its frame showed another document, or after
+    // the frame went away, is dropped.
+    sink_.answer_channel = nullptr;
+    ASSERT_EQ(standin_post_frame_web_message(frame, L"https://veloria.example/hra/frame.html", L"{}"), 1);
+    ASSERT_EQ(standin_post_frame_web_message(nested, L"https://cdn.other.example/x.html", L"{}"), 1);
+    ASSERT_EQ(sink_.held_replies.size(), 2u);
+    standin_clear_journal();
+    EXPECT_EQ(standin_frame_navigated(frame), 1);
+    EXPECT_EQ(standin_frame_destroyed(nested), 1);
+    for (auto& reply : sink_.held_replies) reply("window.__late = 1;");
+    EXPECT_TRUE(calls_named("Frame.ExecuteScript").empty());
+    EXPECT_NE(position_of(journal(), "remove_FrameWebMessageReceived"), std::string::npos);
+
+    // The new document of the first frame is answered again.
+    sink_.answer_channel = [](const RecordingSink::Channel&) { return std::string("window.__next = 1;"); };
+    ASSERT_EQ(standin_post_frame_web_message(frame, L"https://veloria.example/hra/next.html", L"{}"), 1);
+    executed = calls_named("Frame.ExecuteScript");
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].args, json::array({frame, "window.__next = 1;"}));
 }
 
 std::string body_text() {
@@ -559,6 +710,25 @@ TEST_F(WebView2Host, FileDropsBecomeTheHostsDragEvents) {
         EXPECT_DOUBLE_EQ(sink_.drags[i].x, expected[i].x);
         EXPECT_DOUBLE_EQ(sink_.drags[i].y, expected[i].y);
     }
+}
+
+TEST(WebView2Environment, LanguageOptionIsTheLocaleNameOfTheUiLanguage) {
+    struct Case {
+        LANGID language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), "en-US"},
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), "en-GB"},
+        {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "de-DE"},
+        {MAKELANGID(LANG_CZECH, SUBLANG_DEFAULT), "cs-CZ"},
+        {MAKELANGID(LANG_PORTUGUESE, SUBLANG_PORTUGUESE_BRAZILIAN), "pt-BR"},
+        {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), "zh-CN"},
+        {MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL), "fr"},  // neutral names allowed
+        {0x7FFF, ""},                                      // no such language: no name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wv2::to_utf8(wv2::locale_name_of(c.language)), c.expected) << std::hex << c.language;
 }
 
 TEST(WebView2Scheme, RuntimeUrlsMapToTheSchemeForm) {

@@ -12,6 +12,7 @@
 #include "host/gtk/page_requests.hpp"
 #include "host/gtk/scheme_exchange.hpp"
 #include "host/gtk/web_environment.hpp"
+#include "host/gtk/window_behaviours.hpp"
 
 namespace veloria::host::gtk {
 namespace {
@@ -82,6 +83,16 @@ void free_posted(gpointer data) {
 
 GtkBackend::GtkBackend(std::string identifier) : identifier_(std::move(identifier)) {}
 
+// Windows without an icon of their own show the application's, at whichever
+// of the drawn sizes the window manager picks.
+void GtkBackend::set_application_icon() {
+    const auto icons = application_icons();
+    GList* list = nullptr;
+    for (const auto& icon : icons) list = g_list_append(list, icon.get());
+    gtk_window_set_default_icon_list(list);
+    g_list_free(list);
+}
+
 GtkBackend::~GtkBackend() = default;
 
 Result<void> GtkBackend::create_event_loop() {
@@ -92,6 +103,7 @@ Result<void> GtkBackend::create_event_loop() {
         return make_error("cannot open a display for GTK");
     }
     follow_desktop_colour_scheme();
+    set_application_icon();
     loop_created_ = true;
     return {};
 }

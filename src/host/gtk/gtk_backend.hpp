@@ -44,6 +44,7 @@ public:
 private:
     Result<WebKitWebContext*> web_context();
     void register_scheme(const std::string& scheme);
+    void set_application_icon();
 
     std::string identifier_;
     bool loop_created_ = false;

@@ -6,5 +6,6 @@
 namespace veloria::host::gtk::scripts {
 
 std::string_view channel();
+std::string_view window_drag();
 
 }  // namespace veloria::host::gtk::scripts

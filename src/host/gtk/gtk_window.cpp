@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "host/frame_fit.hpp"
 #include "host/gtk/callback_guard.hpp"
 #include "host/gtk/gtk_backend.hpp"
 #include "host/gtk/page_requests.hpp"
+#include "host/gtk/window_behaviours.hpp"
 
 namespace veloria::host::gtk {
 namespace {
@@ -94,6 +96,8 @@ void GtkGameWindow::build_window(const WindowPlan& plan) {
         hints.min_width = plan.min_inner_size->width;
         hints.min_height = plan.min_inner_size->height;
         mask |= GDK_HINT_MIN_SIZE;
+        min_width_ = plan.min_inner_size->width;
+        min_height_ = plan.min_inner_size->height;
     }
     if (plan.max_inner_size) {
         hints.max_width = plan.max_inner_size->width;
@@ -128,6 +132,7 @@ Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const Wind
         webkit_user_content_manager_add_script(content.get(), user_script);
         webkit_user_script_unref(user_script);
     }
+    add_window_drag_script(content.get());
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content.get(), nullptr));
     if (!view) {
@@ -147,6 +152,8 @@ void GtkGameWindow::connect_window_signals() {
     window_signals_.emplace_back(w, g_signal_connect(w, "destroy", G_CALLBACK(on_destroy), this));
     window_signals_.emplace_back(
         w, g_signal_connect(w, "window-state-event", G_CALLBACK(on_window_state), this));
+    window_signals_.emplace_back(
+        w, g_signal_connect(w, "configure-event", G_CALLBACK(on_configure), this));
 }
 
 void GtkGameWindow::connect_view_signals() {
@@ -158,6 +165,10 @@ void GtkGameWindow::connect_view_signals() {
     file_drop_ = std::make_unique<FileDrop>(GTK_WIDGET(view_), [this](const DragEvent& event) {
         sink_.drag_event(label_, event);
     });
+    // Drag areas move the window while it is not fullscreen.
+    for (auto& connection : connect_window_behaviours(GTK_WINDOW(window_.get()), view_,
+                                                      [this] { return alive_ && !fullscreen_; }))
+        view_signals_.push_back(std::move(connection));
 }
 
 GtkGameWindow::~GtkGameWindow() {
@@ -183,6 +194,7 @@ Result<void> GtkGameWindow::set_fullscreen(bool on) {
         gtk_window_fullscreen(GTK_WINDOW(window_.get()));
     } else {
         gtk_window_unfullscreen(GTK_WINDOW(window_.get()));
+        if (gtk_window_get_decorated(GTK_WINDOW(window_.get()))) fit_frame_soon();
     }
     return {};
 }
@@ -192,7 +204,45 @@ Result<void> GtkGameWindow::set_decorations(bool on) {
         return make_error("the window is gone");
     }
     gtk_window_set_decorated(GTK_WINDOW(window_.get()), on);
+    if (on && !fullscreen_) fit_frame_soon();
     return {};
+}
+
+// The window manager draws the frame, later: the fit runs on the
+// configurations it sends for a short while, until the frame is in place.
+void GtkGameWindow::fit_frame_soon() { fit_frame_until_ = g_get_monotonic_time() + kFrameFitWindow; }
+
+void GtkGameWindow::keep_frame_on_screen() {
+    if (g_get_monotonic_time() > fit_frame_until_ || fullscreen_) return;
+    GtkWindow* window = GTK_WINDOW(window_.get());
+    GdkWindow* surface = gtk_widget_get_window(window_.get());
+    if (surface == nullptr || !gtk_window_get_decorated(window)) return;
+    if (gdk_window_get_state(surface) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) return;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(surface, &frame);
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(surface, &x, &y);
+    const int width = gdk_window_get_width(surface);
+    const int height = gdk_window_get_height(surface);
+    const FrameInsets insets{x - frame.x, y - frame.y, frame.x + frame.width - (x + width),
+                             frame.y + frame.height - (y + height)};
+    if (insets.top <= 0) return;  // no frame yet
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface), &area);
+    const PixelRect box = fit_framed_box({area.x, area.y, area.x + area.width, area.y + area.height},
+                                         {x, y, x + width, y + height}, insets, min_width_, min_height_);
+    if (box == PixelRect{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height}) return;
+    gtk_window_resize(window, static_cast<int>(box.width() - insets.left - insets.right),
+                      static_cast<int>(box.height() - insets.top - insets.bottom));
+    // With the default gravity the window manager puts the frame's corner here.
+    gtk_window_move(window, static_cast<int>(box.left), static_cast<int>(box.top));
+}
+
+gboolean GtkGameWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto* self = static_cast<GtkGameWindow*>(data);
+    guarded("window configuration", [&] { self->keep_frame_on_screen(); });
+    return FALSE;
 }
 
 Result<void> GtkGameWindow::center() {

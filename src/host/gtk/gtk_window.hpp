@@ -50,6 +50,16 @@ private:
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+
+    // A frame shown around a box sized for a larger screen is moved (and the
+    // window shrunk, never below its minimum) so the caption stays reachable.
+    void fit_frame_soon();
+    void keep_frame_on_screen();
+    static constexpr gint64 kFrameFitWindow = 2 * G_USEC_PER_SEC;
+    gint64 fit_frame_until_ = 0;
+    long min_width_ = 0;
+    long min_height_ = 0;
 
     GtkBackend& backend_;
     HostSink& sink_;

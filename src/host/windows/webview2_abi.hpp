@@ -135,9 +135,13 @@ struct ICoreWebView2DownloadOperation;
 struct ICoreWebView2ExecuteScriptWithResultCompletedHandler;
 struct ICoreWebView2FaviconChangedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
-struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2ContentLoadingEventArgs;
+struct ICoreWebView2FrameDOMContentLoadedEventHandler;
+struct ICoreWebView2FrameNameChangedEventHandler;
 struct ICoreWebView2FrameNavigationCompletedEventHandler;
 struct ICoreWebView2FrameNavigationStartingEventHandler;
+struct ICoreWebView2FramePermissionRequestedEventHandler;
+struct ICoreWebView2FrameScreenCaptureStartingEventHandler;
 struct ICoreWebView2GetFaviconCompletedHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
@@ -547,6 +551,36 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     M(get_ScrollBarStyle, (COREWEBVIEW2_SCROLLBAR_STYLE * value))    \
     M(put_ScrollBarStyle, (COREWEBVIEW2_SCROLLBAR_STYLE value))
 
+// Frames of the page: each reports its own web messages and takes scripts.
+#define VELORIA_WV2_METHODS_ICoreWebView2Frame(M)                                                 \
+    M(get_Name, (LPWSTR * name))                                                                  \
+    VELORIA_WV2_EVENT(M, NameChanged, ICoreWebView2FrameNameChangedEventHandler)                  \
+    M(AddHostObjectToScriptWithOrigins,                                                           \
+      (LPCWSTR name, VARIANT * object, UINT32 origins_count, LPCWSTR * origins))                  \
+    M(RemoveHostObjectFromScript, (LPCWSTR name))                                                 \
+    VELORIA_WV2_EVENT(M, Destroyed, ICoreWebView2FrameDestroyedEventHandler)                      \
+    M(IsDestroyed, (BOOL * destroyed))
+#define VELORIA_WV2_METHODS_ICoreWebView2Frame2(M)                                                \
+    VELORIA_WV2_EVENT(M, NavigationStarting, ICoreWebView2FrameNavigationStartingEventHandler)    \
+    VELORIA_WV2_EVENT(M, ContentLoading, ICoreWebView2FrameContentLoadingEventHandler)            \
+    VELORIA_WV2_EVENT(M, NavigationCompleted, ICoreWebView2FrameNavigationCompletedEventHandler)  \
+    VELORIA_WV2_EVENT(M, DOMContentLoaded, ICoreWebView2FrameDOMContentLoadedEventHandler)        \
+    M(ExecuteScript, (LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler * handler))      \
+    M(PostWebMessageAsJson, (LPCWSTR json))                                                       \
+    M(PostWebMessageAsString, (LPCWSTR text))                                                     \
+    VELORIA_WV2_EVENT(M, WebMessageReceived, ICoreWebView2FrameWebMessageReceivedEventHandler)
+#define VELORIA_WV2_METHODS_ICoreWebView2Frame3(M) \
+    VELORIA_WV2_EVENT(M, PermissionRequested, ICoreWebView2FramePermissionRequestedEventHandler)
+#define VELORIA_WV2_METHODS_ICoreWebView2Frame4(M)                                      \
+    M(PostSharedBufferToScript, (ICoreWebView2SharedBuffer * buffer,                    \
+                                 COREWEBVIEW2_SHARED_BUFFER_ACCESS access, LPCWSTR additional_json))
+#define VELORIA_WV2_METHODS_ICoreWebView2Frame5(M) M(get_FrameId, (UINT32 * id))
+#define VELORIA_WV2_METHODS_ICoreWebView2Frame6(M) \
+    VELORIA_WV2_EVENT(M, ScreenCaptureStarting, ICoreWebView2FrameScreenCaptureStartingEventHandler)
+#define VELORIA_WV2_METHODS_ICoreWebView2Frame7(M) \
+    VELORIA_WV2_EVENT(M, FrameCreated, ICoreWebView2FrameChildFrameCreatedEventHandler)
+#define VELORIA_WV2_METHODS_ICoreWebView2FrameCreatedEventArgs(M) M(get_Frame, (ICoreWebView2Frame * *frame))
+
 #define VELORIA_WV2_HANDLER(M, Sender, Args) M(Invoke, (Sender * sender, Args * args))
 #define VELORIA_WV2_COMPLETION(M, Result) M(Invoke, (HRESULT error, Result result))
 
@@ -570,6 +604,16 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2WebResourceRequestedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2WebMessageReceivedEventHandler(M) \
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2WebMessageReceivedEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2FrameCreatedEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2FrameCreatedEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2FrameChildFrameCreatedEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2Frame, ICoreWebView2FrameCreatedEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2FrameWebMessageReceivedEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2Frame, ICoreWebView2WebMessageReceivedEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2FrameDestroyedEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2Frame, IUnknown)
+#define VELORIA_WV2_METHODS_ICoreWebView2FrameContentLoadingEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2Frame, ICoreWebView2ContentLoadingEventArgs)
 
 // ---- the interfaces: name, parent, IID; parents come before children --------
 
@@ -652,7 +696,20 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     X(ICoreWebView2DownloadStartingEventHandler, IUnknown, "efedc989-c396-41ca-83f7-07f845a55724")     \
     X(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, "5c19e9e0-092f-486b-affa-ca8231913039") \
     X(ICoreWebView2WebResourceRequestedEventHandler, IUnknown, "ab00b74c-15f1-4646-80e8-e76341d25d71") \
-    X(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, "57213f19-00e6-49fa-8e07-898ea01ecbd2")
+    X(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, "57213f19-00e6-49fa-8e07-898ea01ecbd2")    \
+    X(ICoreWebView2Frame, IUnknown, "f1131a5e-9ba9-11eb-a8b3-0242ac130003")                            \
+    X(ICoreWebView2Frame2, ICoreWebView2Frame, "7a6a5834-d185-4dbf-b63f-4a9bc43107d4")                 \
+    X(ICoreWebView2Frame3, ICoreWebView2Frame2, "b50d82cc-cc28-481d-9614-cb048895e6a0")                \
+    X(ICoreWebView2Frame4, ICoreWebView2Frame3, "188782dc-92aa-4732-ab3c-fcc59f6f68b9")                \
+    X(ICoreWebView2Frame5, ICoreWebView2Frame4, "99d199c4-7305-11ee-b962-0242ac120002")                \
+    X(ICoreWebView2Frame6, ICoreWebView2Frame5, "0de611fd-31e9-5ddc-9d71-95eda26eff32")                \
+    X(ICoreWebView2Frame7, ICoreWebView2Frame6, "3598cfa2-d85d-5a9f-9228-4dde1f59ec64")                \
+    X(ICoreWebView2FrameCreatedEventArgs, IUnknown, "4d6e7b5e-9baa-11eb-a8b3-0242ac130003")            \
+    X(ICoreWebView2FrameCreatedEventHandler, IUnknown, "38059770-9baa-11eb-a8b3-0242ac130003")         \
+    X(ICoreWebView2FrameChildFrameCreatedEventHandler, IUnknown, "569e40e7-46b7-563d-83ae-1073155664d7") \
+    X(ICoreWebView2FrameWebMessageReceivedEventHandler, IUnknown, "e371e005-6d1d-4517-934b-a8f1629c62a5") \
+    X(ICoreWebView2FrameDestroyedEventHandler, IUnknown, "59dd7b4c-9baa-11eb-a8b3-0242ac130003")       \
+    X(ICoreWebView2FrameContentLoadingEventHandler, IUnknown, "0d6156f2-d332-49a7-9e03-7d8f2feeee54")
 
 #define VELORIA_WV2_FORWARD(Name, Parent, Iid) struct Name;
 VELORIA_WV2_INTERFACES(VELORIA_WV2_FORWARD)

@@ -33,9 +33,11 @@ Result<std::optional<std::wstring>> prepare_profile_folder(std::string_view iden
     return std::optional<std::wstring>{folder};
 }
 
-std::wstring user_ui_language() {
+std::wstring user_ui_language() { return locale_name_of(::GetUserDefaultUILanguage()); }
+
+std::wstring locale_name_of(LANGID language) {
     wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    const LCID lcid = MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT);
+    const LCID lcid = MAKELCID(language, SORT_DEFAULT);
     if (::LCIDToLocaleName(lcid, name, LOCALE_NAME_MAX_LENGTH, LOCALE_ALLOW_NEUTRAL_NAMES) == 0) return {};
     return name;
 }

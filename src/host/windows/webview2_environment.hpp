@@ -24,6 +24,8 @@ Result<std::optional<std::wstring>> prepare_profile_folder(std::string_view iden
 // The locale name of the user's default UI language ("en-US"), neutral names
 // allowed; empty when Windows has none.
 std::wstring user_ui_language();
+// The same for a given language identifier (0x0407: "de-DE", 0x0009: "en").
+std::wstring locale_name_of(LANGID language);
 
 // The options object handed to the runtime, answering every options
 // interface it asks for with the client's values.

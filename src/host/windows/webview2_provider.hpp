@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "definition/app_identity.hpp"
 #include "host/windows/win32_backend.hpp"
 
 namespace veloria::host::win32 {
 
 // The profile folder's name: the application's identifier.
-inline constexpr const char* kProfileIdentifier = "com.brightmere.veloria";
+inline constexpr const char* kProfileIdentifier = definition::kAppIdentifier;
 
 // Looks for the WebView2 runtime once, now, before the event loop and any
 // window exist; the answer holds for the life of the process. Returns the

@@ -4,6 +4,7 @@
 #include <ole2.h>
 #include <shlwapi.h>
 
+#include <map>
 #include <utility>
 
 #include "host/windows/webview2_com.hpp"
@@ -39,6 +40,14 @@ struct WebView2View::State {
     std::vector<EventRegistration> registrations;
     ComPtr<IDropTarget> drop_target;
 
+    // The page's frames: their registrations, and a count of the documents
+    // each has shown, so an answer never reaches a later document.
+    struct FrameWatch {
+        std::vector<EventRegistration> registrations;
+        std::shared_ptr<std::uint64_t> document = std::make_shared<std::uint64_t>(0);
+    };
+    std::map<ICoreWebView2Frame*, FrameWatch> frames;
+
     ~State() { tear_down(); }
 
     void resize(int width, int height) {
@@ -48,6 +57,7 @@ struct WebView2View::State {
     }
 
     void release_controller() {
+        frames.clear();
         registrations.clear();
         webview.reset();
         if (controller) std::exchange(controller, nullptr)->Close();
@@ -229,7 +239,8 @@ void run_script(const WeakState& weak, const std::string& script) {
     state->webview->ExecuteScript(to_wide(script).c_str(), ignore_result.get());
 }
 
-HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args) {
+// A message from a document; `reply` runs script in that same document.
+HRESULT deliver_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args, ScriptSink reply) {
     auto state = weak.lock();
     if (!state || args == nullptr) return S_OK;
     CoTaskMemString text;
@@ -239,9 +250,78 @@ HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEve
     std::optional<std::string> source_url;
     if (SUCCEEDED(args->get_Source(source.put())) && source.text != nullptr && source.text[0] != L'\0')
         source_url = to_utf8(source.text);
-    state->sink->channel_message(state->label, to_utf8(text.text), std::move(source_url),
-                                 [weak](std::string script) { run_script(weak, script); });
+    state->sink->channel_message(state->label, to_utf8(text.text), std::move(source_url), std::move(reply));
     return S_OK;
+}
+
+HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    return deliver_web_message(weak, args, [weak](std::string script) { run_script(weak, script); });
+}
+
+template <class Source, class Handler>
+HRESULT register_into(std::vector<EventRegistration>& registrations, const ComPtr<Source>& source,
+                      HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                      HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
+                      const ComPtr<Handler>& handler) {
+    EventRegistrationToken token{};
+    const HRESULT hr = ((*source.get()).*add)(handler.get(), &token);
+    if (SUCCEEDED(hr)) registrations.emplace_back(source, remove, token);
+    return hr;
+}
+
+// Frames post over their own channel: each gets its answers in its own
+// document, identified by the source the runtime reports for it.
+void watch_frame(const StatePtr& state, ICoreWebView2Frame* raw) {
+    if (raw == nullptr || state->frames.contains(raw)) return;
+    const auto frame = ComPtr<ICoreWebView2Frame>::retain(raw);
+    const auto frame2 = frame.query<ICoreWebView2Frame2>();
+    if (!frame2) return;  // a runtime too old to carry a frame's messages
+    auto& watch = state->frames[raw];
+    const WeakState weak = state;
+    const auto document = watch.document;
+
+    register_into(watch.registrations, frame2, &ICoreWebView2Frame2::add_ContentLoading,
+                  &ICoreWebView2Frame2::remove_ContentLoading,
+                  make_handler<ICoreWebView2FrameContentLoadingEventHandler>(
+                      [document](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
+                          ++*document;
+                          return S_OK;
+                      }));
+    register_into(
+        watch.registrations, frame2, &ICoreWebView2Frame2::add_WebMessageReceived,
+        &ICoreWebView2Frame2::remove_WebMessageReceived,
+        make_handler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
+            [weak, document](ICoreWebView2Frame* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                auto target = ComPtr<ICoreWebView2Frame>::retain(sender).query<ICoreWebView2Frame2>();
+                if (!target) return S_OK;
+                const std::uint64_t sent_from = *document;
+                return deliver_web_message(weak, args, [target, document, sent_from](std::string script) {
+                    if (*document != sent_from) return;  // that document is gone
+                    static const auto ignore_result = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+                        [](HRESULT, LPCWSTR) { return S_OK; });
+                    target->ExecuteScript(to_wide(script).c_str(), ignore_result.get());
+                });
+            }));
+    if (const auto frame7 = frame.query<ICoreWebView2Frame7>()) {
+        register_into(watch.registrations, frame7, &ICoreWebView2Frame7::add_FrameCreated,
+                      &ICoreWebView2Frame7::remove_FrameCreated,
+                      make_handler<ICoreWebView2FrameChildFrameCreatedEventHandler>(
+                          [weak](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* args) {
+                              ComPtr<ICoreWebView2Frame> child;
+                              auto s = weak.lock();
+                              if (s && args != nullptr && SUCCEEDED(args->get_Frame(child.put())))
+                                  watch_frame(s, child.get());
+                              return S_OK;
+                          }));
+    }
+    register_into(watch.registrations, frame, &ICoreWebView2Frame::add_Destroyed,
+                  &ICoreWebView2Frame::remove_Destroyed,
+                  make_handler<ICoreWebView2FrameDestroyedEventHandler>(
+                      [weak, raw, document](ICoreWebView2Frame*, IUnknown*) {
+                          ++*document;
+                          if (auto s = weak.lock()) s->frames.erase(raw);
+                          return S_OK;
+                      }));
 }
 
 template <class Source, class Handler>
@@ -369,6 +449,18 @@ Result<void> register_channel_and_schemes(const StatePtr& state) {
             [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
                 return on_web_message(weak, args);
             })));
+
+    if (auto webview4 = webview.query<ICoreWebView2_4>()) {
+        VELORIA_WV2_TRY_RESULT(subscribe(
+            state, webview4, &ICoreWebView2_4::add_FrameCreated, &ICoreWebView2_4::remove_FrameCreated,
+            make_handler<ICoreWebView2FrameCreatedEventHandler>(
+                [weak](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+                    ComPtr<ICoreWebView2Frame> frame;
+                    auto s = weak.lock();
+                    if (s && args != nullptr && SUCCEEDED(args->get_Frame(frame.put()))) watch_frame(s, frame.get());
+                    return S_OK;
+                })));
+    }
 
     const auto webview22 = webview.query<ICoreWebView2_22>();
     for (const auto& scheme : state->schemes) {

@@ -136,6 +136,8 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowPlan& plan,
         self->fit_web_view();
     }
     ::ShowWindow(window, plan.focused ? SW_SHOW : SW_SHOWNA);
+    // Placed once shown: showing may move a window that overhangs the screen.
+    if (!plan.fullscreen) self->keep_frame_on_screen();
     if (plan.focused) {
         ::SetForegroundWindow(window);
         ::SetFocus(window);
@@ -209,6 +211,7 @@ Result<void> Win32Window::set_fullscreen(bool on) {
     ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
                        SWP_NOOWNERZORDER);
+    if (decorations_ && !windowed_framed_) keep_frame_on_screen();
     return {};
 }
 
@@ -233,7 +236,37 @@ Result<void> Win32Window::set_decorations(bool on) {
     ::SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left,
                    outer.bottom - outer.top,
                    SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    if (on) keep_frame_on_screen();
     return {};
+}
+
+// A frame that grows around a client box sized for a larger screen can end
+// above the work area, caption and all; the player must be able to grab it.
+void Win32Window::keep_frame_on_screen() {
+    if (fullscreen_ || !decorations_ || ::IsZoomed(window_) || ::IsIconic(window_)) return;
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    ::MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoW(::MonitorFromRect(&client, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const unsigned dpi = dpi_for_window(window_);
+    const RECT frame = outer_rect_for_client(RECT{0, 0, 0, 0}, style(), kExStyle, dpi);
+    const LogicalSize minimum = min_inner_size_.value_or(LogicalSize{0, 0});
+    const RECT& work = monitor.rcWork;
+    const PixelRect box = fit_framed_box(
+        {work.left, work.top, work.right, work.bottom},
+        {client.left, client.top, client.right, client.bottom},
+        {-frame.left, -frame.top, frame.right, frame.bottom}, to_physical(minimum.width, dpi),
+        to_physical(minimum.height, dpi));
+    RECT outer{};
+    ::GetWindowRect(window_, &outer);
+    if (outer.left == box.left && outer.top == box.top && outer.right == box.right &&
+        outer.bottom == box.bottom)
+        return;
+    ::SetWindowPos(window_, nullptr, static_cast<int>(box.left), static_cast<int>(box.top),
+                   static_cast<int>(box.width()), static_cast<int>(box.height()),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 Result<void> Win32Window::center() {

@@ -57,6 +57,7 @@ private:
     DWORD style() const;
     void apply_style();
     void cover_monitor();
+    void keep_frame_on_screen();
     void fit_web_view();
 
     std::string label_;

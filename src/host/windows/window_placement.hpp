@@ -1,19 +1,13 @@
 // Placement arithmetic of the game window, in physical pixels.
 #pragma once
 
+#include "host/frame_fit.hpp"
+
 namespace veloria::host::win32 {
 
 inline constexpr unsigned kDefaultDpi = 96;
 
-struct PixelRect {
-    long left = 0;
-    long top = 0;
-    long right = 0;
-    long bottom = 0;
-    long width() const { return right - left; }
-    long height() const { return bottom - top; }
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
+using host::PixelRect;
 
 struct PixelPoint {
     long x = 0;
@@ -30,5 +24,9 @@ double to_logical(long physical, unsigned dpi);
 // `area`; the halves are truncated toward zero (so a box larger than the area
 // overhangs it evenly).
 PixelPoint centred_origin(const PixelRect& area, long width, long height);
+
+// The frame fit is the core's; Win32 works in physical pixels.
+using host::FrameInsets;
+using host::fit_framed_box;
 
 }  // namespace veloria::host::win32

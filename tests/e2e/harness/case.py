@@ -23,11 +23,12 @@ class ClientRun(unittest.TestCase):
     page's scenario script (none: the plain demo page)."""
     scenario = None
     screen = (1920, 1080)
+    taskbar = 0
     client_env = {}
 
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(client_path(), screen=cls.screen)
+        cls.session = Session(client_path(), screen=cls.screen, taskbar=cls.taskbar)
         cls.session.__enter__()
         cls.addClassCleanup(cls.session.__exit__, None, None, None)
         if cls.scenario:

@@ -98,9 +98,11 @@ class Session:
     meets the real network."""
 
     def __init__(self, client, work_dir=None, screen=(1920, 1080), display=None,
-                 local_game=True):
+                 local_game=True, taskbar=0):
         self.client = client
         self.screen = screen
+        # Pixels the window manager keeps free at the bottom, like a taskbar.
+        self.taskbar = taskbar
         self.own_display = display is None
         self.display = display
         self.local_game = local_game
@@ -195,7 +197,14 @@ class Session:
         os.close(read_fd)
         self.display = ":" + number.decode().strip()
         base = dict(os.environ, DISPLAY=self.display)
-        self._spawn(["openbox", "--config-file", os.path.join(E2E_DIR, "openbox-rc.xml")],
+        config = os.path.join(E2E_DIR, "openbox-rc.xml")
+        if self.taskbar:
+            with open(config) as f:
+                text = f.read().replace("<bottom>0</bottom>", "<bottom>%d</bottom>" % self.taskbar)
+            config = os.path.join(self.work_dir, "openbox-rc.xml")
+            with open(config, "w") as f:
+                f.write(text)
+        self._spawn(["openbox", "--config-file", config],
                     env=base, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: self._wm_running(base), 20, "the window manager")
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +24,24 @@ using nlohmann::json;
 void journal(const std::string& call, json args = json::array());
 std::string text(LPCWSTR value);  // UTF-8; "" for null
 
+struct InjectedFailure {
+    HRESULT code = S_OK;
+    bool in_completion = false;
+};
+
 struct Config {
     bool runtime_missing = false;
     bool legacy = false;
+    std::map<std::string, InjectedFailure> failures;  // by journal name
 };
 Config& config();
+
+// The failure a test chose for the call `call` itself, or for the completion
+// it reports later; S_OK when none.
+HRESULT injected_failure(const std::string& call);
+HRESULT injected_completion(const std::string& call);
+#define VELORIA_STANDIN_FAIL_IF_CHOSEN(call) \
+    if (const HRESULT injected_ = injected_failure(call); FAILED(injected_)) return injected_
 
 // Runs `task` later on this thread, from its message loop, as the runtime
 // reports completions.

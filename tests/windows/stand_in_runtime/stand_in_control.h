@@ -20,6 +20,15 @@ STANDIN_API void standin_set_runtime_missing(int missing);
  * web view 1..12 (no profile, no request source kinds), settings 1..3. */
 STANDIN_API void standin_set_legacy(int legacy);
 
+/* Failure injection. Every later call named `call`, as the journal names it
+ * ("WebView.Navigate", "add_WebMessageReceived", "CreateCoreWebView2EnvironmentWithOptions"),
+ * fails with `code`; with `in_completion` the call itself succeeds and its
+ * asynchronous completion reports `code` instead. The environment variable
+ * VELORIA_STANDIN_FAIL="<call>=<hex code>" or "<call>=<hex code>;completion"
+ * sets one for a whole process. */
+STANDIN_API void standin_fail_call(const char* call, long code, int in_completion);
+STANDIN_API void standin_clear_failures(void);
+
 /* Every call, one line each: "<Interface>.<method> <JSON array of arguments>". */
 STANDIN_API const char* standin_journal(void);
 STANDIN_API void standin_clear_journal(void);
@@ -28,6 +37,16 @@ STANDIN_API void standin_clear_journal(void);
  * through window.chrome.webview.postMessage. Returns the number of handlers
  * that received it. */
 STANDIN_API int standin_post_web_message(const wchar_t* source, const wchar_t* text);
+
+/* Frames of the page. A frame `id` > 0 is created inside `parent` (0: the
+ * top-level document) and reported to the host; returns its id, or -1 when
+ * there is no web view or no such parent. The others return the number of
+ * host handlers that heard, or -1 for an unknown frame. Scripts the host runs
+ * in a frame are journalled as "Frame.ExecuteScript [<id>, <script>]". */
+STANDIN_API int standin_frame_created(int parent, const wchar_t* name);
+STANDIN_API int standin_post_frame_web_message(int frame, const wchar_t* source, const wchar_t* text);
+STANDIN_API int standin_frame_navigated(int frame); /* a new document committed in the frame */
+STANDIN_API int standin_frame_destroyed(int frame);
 
 /* A request from the page. `headers` holds "Name: value" lines joined by
  * CRLF. Returns the response status, 0 when no filter matched or no handler

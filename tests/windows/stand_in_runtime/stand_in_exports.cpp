@@ -117,11 +117,17 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     journal("CreateCoreWebView2EnvironmentWithOptions",
             {folder_fact(browser_folder), folder_fact(user_data_folder), read_options(options)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("CreateCoreWebView2EnvironmentWithOptions");
     if (handler == nullptr) return E_POINTER;
     if (config().runtime_missing) return kRuntimeNotFound;
     auto done = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
     const bool legacy = config().legacy;
-    post([done, legacy] {
+    const HRESULT outcome = injected_completion("CreateCoreWebView2EnvironmentWithOptions");
+    post([done, legacy, outcome] {
+        if (FAILED(outcome)) {
+            done->Invoke(outcome, nullptr);
+            return;
+        }
         auto environment = make_object<Environment>(legacy);
         done->Invoke(S_OK, static_cast<ICoreWebView2Environment*>(environment.get()));
     });
@@ -257,4 +263,59 @@ STANDIN_API int standin_close_requested(void) {
 STANDIN_API HWND standin_controller_parent(void) {
     auto& controller = current_controller();
     return controller ? controller->parent_ : nullptr;
+}
+
+// ---- frames ------------------------------------------------------------------
+
+namespace {
+ComPtr<Frame> frame_by_id(int id) {
+    const auto found = current_frames().find(id);
+    return found == current_frames().end() || found->second->destroyed_ ? nullptr : found->second;
+}
+}  // namespace
+
+STANDIN_API int standin_frame_created(int parent, const wchar_t* name) {
+    auto webview = current_webview();
+    if (!webview) return -1;
+    static int next_id = 1;
+    auto frame = make_object<Frame>(next_id++, name ? name : L"", config().legacy);
+    auto args = make_object<FrameCreatedArgs>(frame);
+    if (parent == 0) {
+        current_frames()[frame->id_] = frame;
+        webview->FrameCreated_.raise<ICoreWebView2FrameCreatedEventHandler>(
+            static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2FrameCreatedEventArgs*>(args.get()));
+        return frame->id_;
+    }
+    auto owner = frame_by_id(parent);
+    if (!owner) return -1;
+    current_frames()[frame->id_] = frame;
+    owner->FrameCreated_.raise<ICoreWebView2FrameChildFrameCreatedEventHandler>(
+        static_cast<ICoreWebView2Frame*>(owner.get()), static_cast<ICoreWebView2FrameCreatedEventArgs*>(args.get()));
+    return frame->id_;
+}
+
+STANDIN_API int standin_post_frame_web_message(int id, const wchar_t* source, const wchar_t* message) {
+    auto webview = current_webview();
+    auto frame = frame_by_id(id);
+    if (!webview || !frame || message == nullptr) return -1;
+    if (!webview->settings_->flag("IsWebMessageEnabled")) return 0;
+    auto args = make_object<WebMessageArgs>(source ? source : L"", message);
+    return frame->WebMessageReceived_.raise<ICoreWebView2FrameWebMessageReceivedEventHandler>(
+        static_cast<ICoreWebView2Frame*>(frame.get()),
+        static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
+}
+
+STANDIN_API int standin_frame_navigated(int id) {
+    auto frame = frame_by_id(id);
+    if (!frame) return -1;
+    return frame->ContentLoading_.raise<ICoreWebView2FrameContentLoadingEventHandler>(
+        static_cast<ICoreWebView2Frame*>(frame.get()), static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
+}
+
+STANDIN_API int standin_frame_destroyed(int id) {
+    auto frame = frame_by_id(id);
+    if (!frame) return -1;
+    frame->destroyed_ = true;
+    return frame->Destroyed_.raise<ICoreWebView2FrameDestroyedEventHandler>(
+        static_cast<ICoreWebView2Frame*>(frame.get()), static_cast<IUnknown*>(nullptr));
 }

@@ -260,6 +260,7 @@ Settings::Settings(bool legacy) : user_agent_(L"Mozilla/5.0 (Windows NT 10.0; Wi
 HRESULT Settings::read(const char* name, BOOL* value) { return read_flag(flags_.at(name), value); }
 HRESULT Settings::write(const char* name, BOOL value) {
     journal(std::string("Settings.put_") + name, {value != FALSE});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN(std::string("Settings.put_") + name);
     flags_[name] = value != FALSE;
     return S_OK;
 }
@@ -276,6 +277,7 @@ HRESULT Profile::get_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME* s
 }
 HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) {
     journal("Profile.put_PreferredColorScheme", {static_cast<unsigned>(scheme)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("Profile.put_PreferredColorScheme");
     if (scheme > COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK) return E_INVALIDARG;
     scheme_ = scheme;
     return S_OK;
@@ -302,11 +304,13 @@ WebView::WebView(bool legacy) : settings_(make_object<Settings>(legacy)), profil
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
     journal("WebView.get_Settings");
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.get_Settings");
     return hand_out(settings_, settings);
 }
 
 HRESULT WebView::get_Profile(ICoreWebView2Profile** profile) {
     journal("WebView.get_Profile");
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.get_Profile");
     return hand_out(profile_, profile);
 }
 
@@ -321,6 +325,7 @@ bool WebView::start_navigation(const std::wstring& uri) {
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
     journal("WebView.Navigate", {text(uri)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.Navigate");
     if (uri == nullptr || *uri == L'\0') return E_INVALIDARG;
     if (closed_) return E_ABORT;
     ComPtr<WebView> self = ComPtr<WebView>::retain(this);
@@ -332,12 +337,14 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
     journal("WebView.AddScriptToExecuteOnDocumentCreated", {text(script)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddScriptToExecuteOnDocumentCreated");
     if (script == nullptr) return E_INVALIDARG;
-    scripts_.push_back(script);
-    const std::wstring id = std::to_wstring(next_script_++);
+    const HRESULT outcome = injected_completion("WebView.AddScriptToExecuteOnDocumentCreated");
+    if (SUCCEEDED(outcome)) scripts_.push_back(script);
+    const std::wstring id = SUCCEEDED(outcome) ? std::to_wstring(next_script_++) : std::wstring();
     auto done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
-    post([done, id] {
-        if (done) done->Invoke(S_OK, id.c_str());
+    post([done, id, outcome] {
+        if (done) done->Invoke(outcome, SUCCEEDED(outcome) ? id.c_str() : nullptr);
     });
     return S_OK;
 }
@@ -354,6 +361,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
 
 HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
     journal("WebView.AddWebResourceRequestedFilter", {text(uri), static_cast<unsigned>(context)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddWebResourceRequestedFilter");
     if (uri == nullptr) return E_INVALIDARG;
     filters_.push_back(uri);
     return S_OK;
@@ -363,6 +371,7 @@ HRESULT WebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
     LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
     journal("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
             {text(uri), static_cast<unsigned>(context), static_cast<std::uint32_t>(kinds)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds");
     if (uri == nullptr) return E_INVALIDARG;
     filters_.push_back(uri);
     return S_OK;
@@ -383,6 +392,41 @@ bool WebView::filter_matches(const std::wstring& uri) const {
     return false;
 }
 
+// ---- frames ----------------------------------------------------------------
+
+Frame::Frame(int id, std::wstring name, bool legacy) : id_(id), name_(std::move(name)) {
+    // An older runtime reports frames without their own channel or children.
+    if (legacy)
+        offer({iid_of<ICoreWebView2Frame>});
+    else
+        offer({iid_of<ICoreWebView2Frame>, iid_of<ICoreWebView2Frame2>, iid_of<ICoreWebView2Frame3>,
+               iid_of<ICoreWebView2Frame4>, iid_of<ICoreWebView2Frame5>, iid_of<ICoreWebView2Frame6>,
+               iid_of<ICoreWebView2Frame7>});
+}
+HRESULT Frame::get_FrameId(UINT32* id) {
+    if (id == nullptr) return E_POINTER;
+    *id = static_cast<UINT32>(id_);
+    return S_OK;
+}
+HRESULT Frame::IsDestroyed(BOOL* destroyed) { return read_flag(destroyed_, destroyed); }
+HRESULT Frame::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+    journal("Frame.ExecuteScript", {id_, text(script)});
+    if (script == nullptr) return E_INVALIDARG;
+    if (destroyed_) return E_FAIL;
+    auto done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler);
+    post([done] {
+        if (done) done->Invoke(S_OK, L"null");
+    });
+    return S_OK;
+}
+
+HRESULT FrameCreatedArgs::get_Frame(ICoreWebView2Frame** frame) { return hand_out(frame_, frame); }
+
+std::map<int, ComPtr<Frame>>& current_frames() {
+    static std::map<int, ComPtr<Frame>> frames;
+    return frames;
+}
+
 // ---- controller ----------------------------------------------------------
 
 Controller::Controller(HWND parent, bool legacy) : parent_(parent), webview_(make_object<WebView>(legacy)) {
@@ -397,6 +441,7 @@ Controller::Controller(HWND parent, bool legacy) : parent_(parent), webview_(mak
 HRESULT Controller::get_IsVisible(BOOL* visible) { return read_flag(visible_, visible); }
 HRESULT Controller::put_IsVisible(BOOL visible) {
     journal("Controller.put_IsVisible", {visible != FALSE});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("Controller.put_IsVisible");
     if (closed_) return E_ABORT;
     visible_ = visible;
     return S_OK;
@@ -408,12 +453,14 @@ HRESULT Controller::get_Bounds(RECT* bounds) {
 }
 HRESULT Controller::put_Bounds(RECT bounds) {
     journal("Controller.put_Bounds", {bounds.left, bounds.top, bounds.right, bounds.bottom});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("Controller.put_Bounds");
     if (closed_) return E_ABORT;
     bounds_ = bounds;
     return S_OK;
 }
 HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
     journal("Controller.MoveFocus", {static_cast<unsigned>(reason)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("Controller.MoveFocus");
     if (closed_) return E_ABORT;
     return S_OK;
 }
@@ -446,6 +493,7 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** webview) {
 HRESULT Controller::get_AllowExternalDrop(BOOL* allow) { return read_flag(allow_external_drop_, allow); }
 HRESULT Controller::put_AllowExternalDrop(BOOL allow) {
     journal("Controller.put_AllowExternalDrop", {allow != FALSE});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("Controller.put_AllowExternalDrop");
     allow_external_drop_ = allow;
     return S_OK;
 }
@@ -458,6 +506,7 @@ HRESULT ControllerOptions::put_ProfileName(LPCWSTR name) {
 HRESULT ControllerOptions::get_IsInPrivateModeEnabled(BOOL* enabled) { return read_flag(in_private_, enabled); }
 HRESULT ControllerOptions::put_IsInPrivateModeEnabled(BOOL enabled) {
     journal("ControllerOptions.put_IsInPrivateModeEnabled", {enabled != FALSE});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("ControllerOptions.put_IsInPrivateModeEnabled");
     in_private_ = enabled;
     return S_OK;
 }
@@ -496,15 +545,22 @@ json window_facts(HWND window) {
 }
 }  // namespace
 
-HRESULT Environment::create_controller(HWND parent,
+HRESULT Environment::create_controller(const char* call, HWND parent,
                                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    VELORIA_STANDIN_FAIL_IF_CHOSEN(call);
     if (!::IsWindow(parent)) return E_INVALIDARG;
     if (handler == nullptr) return E_POINTER;
     auto done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
     const bool legacy = legacy_;
-    post([done, parent, legacy] {
+    const HRESULT outcome = injected_completion(call);
+    post([done, parent, legacy, outcome] {
+        if (FAILED(outcome)) {
+            done->Invoke(outcome, nullptr);
+            return;
+        }
         auto controller = make_object<Controller>(parent, legacy);
         current_controller() = controller;
+        current_frames().clear();
         done->Invoke(S_OK, static_cast<ICoreWebView2Controller*>(controller.get()));
     });
     return S_OK;
@@ -513,7 +569,7 @@ HRESULT Environment::create_controller(HWND parent,
 HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
                                                   ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     journal("Environment.CreateCoreWebView2Controller", {window_facts(parent)});
-    return create_controller(parent, handler);
+    return create_controller("Environment.CreateCoreWebView2Controller", parent, handler);
 }
 
 HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
@@ -529,11 +585,12 @@ HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
         facts["inPrivate"] = in_private != FALSE;
     }
     journal("Environment.CreateCoreWebView2ControllerWithOptions", {facts});
-    return create_controller(parent, handler);
+    return create_controller("Environment.CreateCoreWebView2ControllerWithOptions", parent, handler);
 }
 
 HRESULT Environment::CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) {
     journal("Environment.CreateCoreWebView2ControllerOptions");
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("Environment.CreateCoreWebView2ControllerOptions");
     return hand_out(make_object<ControllerOptions>(), options);
 }
 

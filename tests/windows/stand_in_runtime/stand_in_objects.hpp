@@ -306,6 +306,7 @@ public:
     VELORIA_STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler)
     VELORIA_STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
     VELORIA_STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+    VELORIA_STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler)
 #undef VELORIA_STANDIN_EVENT
 
     bool filter_matches(const std::wstring& uri) const;
@@ -324,6 +325,53 @@ private:
     std::uint64_t next_navigation_ = 1;
     int next_script_ = 1;
 };
+
+// A frame of the page's document; the test plays what happens in it.
+class Frame final
+    : public Stack<ChainObject<ICoreWebView2Frame7>, Layer_ICoreWebView2Frame, Layer_ICoreWebView2Frame2,
+                   Layer_ICoreWebView2Frame3, Layer_ICoreWebView2Frame4, Layer_ICoreWebView2Frame5,
+                   Layer_ICoreWebView2Frame6, Layer_ICoreWebView2Frame7>::type {
+public:
+    Frame(int id, std::wstring name, bool legacy);
+
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override { return copy_out(name_, name); }
+    HRESULT STDMETHODCALLTYPE get_FrameId(UINT32* id) override;
+    HRESULT STDMETHODCALLTYPE IsDestroyed(BOOL* destroyed) override;
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+
+#define VELORIA_STANDIN_FRAME_EVENT(Name, Handler)                                                    \
+    HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override {  \
+        return Name##_.add("Frame" #Name, handler, token);                                            \
+    }                                                                                                 \
+    HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                  \
+        return Name##_.remove("Frame" #Name, token);                                                  \
+    }                                                                                                 \
+    EventList Name##_;
+    VELORIA_STANDIN_FRAME_EVENT(Destroyed, ICoreWebView2FrameDestroyedEventHandler)
+    VELORIA_STANDIN_FRAME_EVENT(ContentLoading, ICoreWebView2FrameContentLoadingEventHandler)
+    VELORIA_STANDIN_FRAME_EVENT(WebMessageReceived, ICoreWebView2FrameWebMessageReceivedEventHandler)
+    VELORIA_STANDIN_FRAME_EVENT(FrameCreated, ICoreWebView2FrameChildFrameCreatedEventHandler)
+#undef VELORIA_STANDIN_FRAME_EVENT
+
+    int id_;
+    std::wstring name_;
+    bool destroyed_ = false;
+};
+
+class FrameCreatedArgs final
+    : public Simple<ICoreWebView2FrameCreatedEventArgs, Layer_ICoreWebView2FrameCreatedEventArgs> {
+public:
+    explicit FrameCreatedArgs(ComPtr<Frame> frame) : frame_(std::move(frame)) {
+        offer({iid_of<ICoreWebView2FrameCreatedEventArgs>});
+    }
+    HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** frame) override;
+
+private:
+    ComPtr<Frame> frame_;
+};
+
+// The frames the test created in the current page, by id.
+std::map<int, ComPtr<Frame>>& current_frames();
 
 class Controller final
     : public Stack<ChainObject<ICoreWebView2Controller4>, Layer_ICoreWebView2Controller,
@@ -388,7 +436,8 @@ public:
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
 
 private:
-    HRESULT create_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
+    HRESULT create_controller(const char* call, HWND parent,
+                              ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
     bool legacy_;
 };
 

@@ -74,9 +74,30 @@ Config& config() {
             c.runtime_missing = std::strcmp(variant, "missing") == 0;
             c.legacy = std::strcmp(variant, "legacy") == 0;
         }
+        // "<call>=<hex code>[;completion]"
+        if (const char* failure = std::getenv("VELORIA_STANDIN_FAIL")) {
+            const std::string text = failure;
+            const auto equals = text.find('=');
+            if (equals != std::string::npos) {
+                InjectedFailure chosen;
+                chosen.code = static_cast<HRESULT>(std::strtoul(text.c_str() + equals + 1, nullptr, 16));
+                chosen.in_completion = text.find(";completion", equals) != std::string::npos;
+                c.failures[text.substr(0, equals)] = chosen;
+            }
+        }
         return c;
     }();
     return settings;
+}
+
+HRESULT injected_failure(const std::string& call) {
+    const auto found = config().failures.find(call);
+    return found == config().failures.end() || found->second.in_completion ? S_OK : found->second.code;
+}
+
+HRESULT injected_completion(const std::string& call) {
+    const auto found = config().failures.find(call);
+    return found == config().failures.end() || !found->second.in_completion ? S_OK : found->second.code;
 }
 
 void post(std::function<void()> task) {
@@ -86,6 +107,7 @@ void post(std::function<void()> task) {
 
 HRESULT EventList::add(const char* event, IUnknown* handler, EventRegistrationToken* token) {
     journal(std::string("add_") + event);
+    if (const HRESULT failure = injected_failure(std::string("add_") + event); FAILED(failure)) return failure;
     if (handler == nullptr || token == nullptr) return E_POINTER;
     token->value = next_++;
     handlers_.push_back({token->value, ComPtr<IUnknown>::retain(handler)});
@@ -106,3 +128,7 @@ STANDIN_API void standin_set_runtime_missing(int missing) { config().runtime_mis
 STANDIN_API void standin_set_legacy(int legacy) { config().legacy = legacy != 0; }
 STANDIN_API const char* standin_journal(void) { return journal_text().c_str(); }
 STANDIN_API void standin_clear_journal(void) { journal_text().clear(); }
+STANDIN_API void standin_fail_call(const char* call, long code, int in_completion) {
+    if (call != nullptr) config().failures[call] = {static_cast<HRESULT>(code), in_completion != 0};
+}
+STANDIN_API void standin_clear_failures(void) { config().failures.clear(); }

@@ -1,0 +1,18 @@
+# Writes a C++ source holding the given PNG files as byte arrays, in order:
+#   cmake -DOUTPUT=<file.cpp> -DFILES=<a.png|b.png|...> -P embed_icons.cmake
+string(REPLACE "|" ";" _files "${FILES}")
+set(_out "// Generated from the icon drawing; do not edit.\n#include \"host/gtk/icon_images.hpp\"\n\n")
+string(APPEND _out "namespace veloria::host::gtk {\nnamespace {\n\n")
+set(_names)
+set(_index 0)
+foreach(_file IN LISTS _files)
+  file(READ "${_file}" _hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+  string(APPEND _out "const unsigned char kImage${_index}[] = {${_bytes}};\n")
+  list(APPEND _names "kImage${_index}")
+  math(EXPR _index "${_index} + 1")
+endforeach()
+list(JOIN _names ", " _list)
+string(APPEND _out "\n}  // namespace\n\nstd::vector<std::span<const unsigned char>> icon_images() {\n")
+string(APPEND _out "    return {${_list}};\n}\n\n}  // namespace veloria::host::gtk\n")
+file(WRITE "${OUTPUT}" "${_out}")
