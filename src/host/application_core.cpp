@@ -244,6 +244,7 @@ void ApplicationCore::window_destroyed(std::string_view label) {
     if (it->second.window) retired_.push_back(std::move(it->second.window));
     windows_.erase(it);
     release_page(label);
+    dropped_files_.remove_owner(label);
     backend_.post([weak = weak_from_this()] {
         if (auto core = weak.lock()) core->retired_.clear();
     });
@@ -270,6 +271,9 @@ void ApplicationCore::drag_event(std::string_view label, const DragEvent& event)
     if (event.kind == DragKind::Over || event.kind == DragKind::Leave) {
         payload["paths"] = nlohmann::json::array();
     }
+    // Remembered before the page hears of them: its first from_path call may
+    // come straight from the listener.
+    if (event.kind == DragKind::Drop) dropped_files_.add(label, event.paths);
     const EventTarget target{EventTarget::Kind::Window, std::string(label)};
     emit(drag_event_name(event.kind), &target, payload);
 }

@@ -17,6 +17,7 @@
 #include "host/backend.hpp"
 #include "host/channel_data.hpp"
 #include "host/command_registry.hpp"
+#include "host/dropped_files.hpp"
 #include "host/event_system.hpp"
 #include "host/resource_table.hpp"
 #include "host/run_event.hpp"
@@ -74,6 +75,7 @@ public:
     EventSystem& events() { return events_; }
     ChannelData& channel_data() { return channel_data_; }
     ResourceTable& resources() { return resources_; }
+    const DroppedFiles& dropped_files() const { return dropped_files_; }
     const CommandRegistry& commands() const { return commands_; }
     const std::string& key() const { return key_; }
     // The origins whose pages are local: the asset and bridge origins.
@@ -114,6 +116,7 @@ private:
     EventSystem events_;
     ChannelData channel_data_;
     ResourceTable resources_;
+    DroppedFiles dropped_files_;
     CommandRegistry commands_;
     std::unique_ptr<Bridge> bridge_;
     std::unique_ptr<AsyncPool> pool_;

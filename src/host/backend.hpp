@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/image_format.hpp"
+#include "host/known_folders.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host {
@@ -167,6 +169,17 @@ public:
 
     // Fills `out` from the operating system's cryptographic random source.
     virtual Result<void> random_bytes(std::span<std::uint8_t> out) = 0;
+
+    // Images and folders (plugin:image, plugin:path).
+    // The platform's own path of `folder`, absolute; an error naming the
+    // folder when the system has none.
+    virtual Result<std::string> platform_folder(PlatformFolder folder) const = 0;
+    // Decodes `bytes` of `format` into RGBA with the platform's decoder (the
+    // first frame; the largest image of an icon). Reads the dimensions first
+    // and fails, before allocating the pixels, when they would take more than
+    // `max_pixel_bytes`. Thread-safe: runs on pool workers.
+    virtual Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                           std::uint64_t max_pixel_bytes) const = 0;
 };
 
 }  // namespace veloria::host

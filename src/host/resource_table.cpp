@@ -25,6 +25,13 @@ Result<void> ResourceTable::check_room(std::string_view owner, std::size_t weigh
     return {};
 }
 
+std::size_t ResourceTable::room(std::string_view owner) const {
+    auto it = usage_.find(owner);
+    const Usage used = it == usage_.end() ? Usage{} : it->second;
+    if (used.count >= limits_.max_count) return 0;
+    return limits_.max_weight - used.weight;
+}
+
 Result<std::uint64_t> ResourceTable::add(std::string owner, std::shared_ptr<Resource> resource) {
     if (!resource) return make_error("no resource to add");
     const std::size_t weight = resource->weight();

@@ -51,6 +51,9 @@ public:
     // a command refuse before it allocates.
     Result<void> check_room(std::string_view owner, std::size_t weight) const;
 
+    // Bytes `owner` may still add; zero once it holds the most resources.
+    std::size_t room(std::string_view owner) const;
+
     void remove_owner(std::string_view owner);
     void clear();
     std::size_t size() const { return entries_.size(); }

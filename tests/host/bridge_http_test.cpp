@@ -38,8 +38,6 @@ std::vector<CallCase> call_cases() {
         // Granted, but the host has no such group.
         {"tray_remote", "plugin:tray|new", game, "main", 404, "plugin tray not found"},
         {"tray_local", "plugin:tray|set_tooltip", local, "main", 404, "plugin tray not found"},
-        {"granted_group_not_registered", "plugin:path|join", local, "main", 404,
-         "plugin path not found"},
         // The check comes before any lookup.
         {"unknown_group", "plugin:nosuch|thing", game, "main", 400, refused("plugin:nosuch|thing")},
         {"unknown_command", "plugin:app|nosuch", local, "main", 400, refused("plugin:app|nosuch")},

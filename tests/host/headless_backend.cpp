@@ -1,5 +1,7 @@
 #include "headless_backend.hpp"
 
+#include "host/gtk/pixbuf_decoder.hpp"
+
 namespace veloria::host::testing {
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, WindowPlan plan, HostSink& sink)
@@ -84,6 +86,19 @@ Result<void> HeadlessBackend::random_bytes(std::span<std::uint8_t> out) {
         out[i] = random_source.empty() ? counter_++ : random_source[i % random_source.size()];
     }
     return {};
+}
+
+Result<std::string> HeadlessBackend::platform_folder(PlatformFolder folder) const {
+    auto it = folders.find(folder);
+    if (it == folders.end()) {
+        return make_error("the system names no " + std::string(platform_folder_name(folder)) + " folder");
+    }
+    return it->second;
+}
+
+Result<RgbaImage> HeadlessBackend::decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                                std::uint64_t max_pixel_bytes) const {
+    return gtk::decode_with_pixbuf(format, bytes, max_pixel_bytes);
 }
 
 std::optional<std::function<void()>> HeadlessBackend::wait_task(std::chrono::milliseconds limit) {

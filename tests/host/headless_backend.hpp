@@ -63,6 +63,10 @@ public:
     std::string scheme_origin(std::string_view scheme) const override;
     Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan, HostSink& sink) override;
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
+    Result<std::string> platform_folder(PlatformFolder folder) const override;
+    // With gdk-pixbuf, the decoder of the GTK backend.
+    Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                   std::uint64_t max_pixel_bytes) const override;
 
     // Runs posted tasks on the calling thread until `done` holds; false if
     // nothing more arrives within `limit` (a hang guard, not a timing check).
@@ -80,6 +84,15 @@ public:
     std::optional<std::string> fail_random;
     // Bytes random_bytes hands out (repeated); a counter pattern when empty.
     std::vector<std::uint8_t> random_source;
+
+    // What platform_folder answers; a folder missing here has no value.
+    std::map<PlatformFolder, std::string> folders = {
+        {PlatformFolder::Home, "/home/player"},
+        {PlatformFolder::Downloads, "/home/player/Downloads"},
+        {PlatformFolder::Config, "/home/player/.config"},
+        {PlatformFolder::Cache, "/home/player/.cache/"},
+        {PlatformFolder::Log, "/home/player/.local/state"},
+    };
 
     bool event_loop_created = false;
     std::optional<int> quit_status;

@@ -63,7 +63,7 @@ TEST(StartupTest, CommandGroupsInTheFixedOrder) {
     ASSERT_TRUE(core->assemble());
     // Groups not implemented yet are skipped, never reordered; no tray group.
     EXPECT_EQ(core->commands().group_names(),
-              (std::vector<std::string>{"event", "window", "app", "resources", "channel"}));
+              (std::vector<std::string>{"path", "event", "window", "app", "resources", "image", "channel"}));
 }
 
 TEST(StartupTest, RunEventsAndExitWithCode) {

@@ -29,6 +29,8 @@ export const defaults = Object.freeze({
   origin: 'http://velbridge.localhost',
   windowLabel: 'main',
   webviewLabel: 'main',
+  pathSeparator: '/',
+  pathDelimiter: ':',
 });
 
 // The host's scripts in list order, rendered like build_script_list does.
@@ -37,6 +39,8 @@ export function hostScripts({
   origin = defaults.origin,
   windowLabel = defaults.windowLabel,
   webviewLabel = defaults.webviewLabel,
+  pathSeparator = defaults.pathSeparator,
+  pathDelimiter = defaults.pathDelimiter,
   freezePrototype = false,
   globalPageApi = true,
 } = {}) {
@@ -53,6 +57,8 @@ export function hostScripts({
     fill(readSource(dir + 'window_metadata.js'), {
       __VELORIA_WINDOW_LABEL__: windowLabel,
       __VELORIA_WEBVIEW_LABEL__: webviewLabel,
+      __VELORIA_PATH_SEPARATOR__: pathSeparator,
+      __VELORIA_PATH_DELIMITER__: pathDelimiter,
     }),
     bridge,
   ];
@@ -143,7 +149,8 @@ export class FakeHost {
 
   async #serve(url, init) {
     const cmd = decodeURIComponent(new URL(url).pathname.slice(1));
-    const args = JSON.parse(init.body);
+    // Bytes travel as the raw body, everything else as JSON.
+    const args = typeof init.body === 'string' ? JSON.parse(init.body) : init.body;
     this.calls.push({ cmd, args });
     const handler = this.handlers[cmd] ?? this.#eventCommand(cmd);
     if (!handler) {
@@ -153,6 +160,9 @@ export class FakeHost {
     const value = await handler(args);
     if (value instanceof Response) {
       return value;
+    }
+    if (value instanceof Uint8Array) {
+      return new Response(value, { status: 200, headers: { 'Content-Type': 'application/octet-stream' } });
     }
     return new Response(JSON.stringify(value ?? null),
       { status: 200, headers: { 'Content-Type': 'application/json' } });

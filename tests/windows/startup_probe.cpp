@@ -40,6 +40,13 @@ public:
         return real_.create_window(plan, sink);
     }
     Result<void> random_bytes(std::span<std::uint8_t> out) override { return real_.random_bytes(out); }
+    Result<std::string> platform_folder(host::PlatformFolder folder) const override {
+        return real_.platform_folder(folder);
+    }
+    Result<host::RgbaImage> decode_image(host::ImageFormat format, std::span<const std::uint8_t> bytes,
+                                         std::uint64_t max_pixel_bytes) const override {
+        return real_.decode_image(format, bytes, max_pixel_bytes);
+    }
 
 private:
     Win32Backend& real_;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/backend.hpp"
 #include "host/command_registry.hpp"
 
 namespace veloria::host {
@@ -15,6 +16,12 @@ std::string_view shell_version();
 // does not implement it yet.
 std::optional<CommandGroup> make_standard_group(std::string_view name);
 
+CommandGroup make_path_group();
+// What plugin:path|resolve_directory answers: the folder `directory` (a name
+// of folder_recipes()) with `path` below it.
+Result<std::string> resolve_folder(const Backend& backend, std::string_view identifier,
+                                   std::string_view directory, std::string_view path);
+CommandGroup make_image_group();
 CommandGroup make_app_group();
 CommandGroup make_event_group();
 CommandGroup make_window_group();

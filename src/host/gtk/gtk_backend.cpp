@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "host/gtk/callback_guard.hpp"
+#include "host/gtk/gtk_folders.hpp"
+#include "host/gtk/pixbuf_decoder.hpp"
 #include "host/gtk/gtk_scripts.hpp"
 #include "host/gtk/gtk_window.hpp"
 #include "host/gtk/page_requests.hpp"
@@ -222,6 +224,15 @@ void GtkBackend::detach(WebKitWebView* view) { windows_.erase(view); }
 GtkGameWindow* GtkBackend::window_of(WebKitWebView* view) const {
     const auto it = windows_.find(view);
     return it == windows_.end() ? nullptr : it->second;
+}
+
+Result<std::string> GtkBackend::platform_folder(PlatformFolder folder) const {
+    return linux_folder(folder);
+}
+
+Result<RgbaImage> GtkBackend::decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                           std::uint64_t max_pixel_bytes) const {
+    return decode_with_pixbuf(format, bytes, max_pixel_bytes);
 }
 
 }  // namespace veloria::host::gtk

@@ -36,6 +36,10 @@ public:
 
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
 
+    Result<std::string> platform_folder(PlatformFolder folder) const override;
+    Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                   std::uint64_t max_pixel_bytes) const override;
+
     // Window bookkeeping, so scheme requests and downloads find their window.
     void attach(WebKitWebView* view, GtkGameWindow* window);
     void detach(WebKitWebView* view);

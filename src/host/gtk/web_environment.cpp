@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/gtk_folders.hpp"
 
 namespace veloria::host::gtk {
 namespace {
@@ -120,8 +121,9 @@ std::string download_path(std::string_view folder, std::string_view suggested,
 }
 
 std::string download_folder() {
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return folder ? folder : g_get_home_dir();
+    // The folder pages learn from plugin:path|resolve_directory.
+    auto folder = linux_folder(PlatformFolder::Downloads);
+    return folder ? *folder : std::string(g_get_home_dir());
 }
 
 }  // namespace veloria::host::gtk

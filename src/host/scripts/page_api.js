@@ -51,6 +51,125 @@
     return Object.freeze(current);
   }
 
+  // --- path and image ---
+  const pathPunctuation = core.metadata.path;
+  const ByteArray = Uint8Array;
+  const isView = ArrayBuffer.isView;
+  const objectTag = Object.prototype.toString;
+  const freeze = Object.freeze;
+
+  const folderNames = ['home', 'desktop', 'documents', 'downloads', 'pictures', 'music', 'videos',
+    'public', 'templates', 'fonts', 'config', 'data', 'local_data', 'cache', 'temp', 'runtime',
+    'executable', 'resource', 'log', 'app_config', 'app_data', 'app_local_data', 'app_cache',
+    'app_log'];
+  const folders = {};
+  for (const name of folderNames) {
+    folders[name.replace(/_([a-z])/g, (_, letter) => letter.toUpperCase())] = name;
+  }
+
+  const path = freeze({
+    sep: pathPunctuation.separator,
+    delimiter: pathPunctuation.delimiter,
+    folders: freeze(folders),
+    basename: (path, ext) => invoke('plugin:path|basename', { path, ext: ext ?? null }),
+    dirname: (path) => invoke('plugin:path|dirname', { path }),
+    extname: (path) => invoke('plugin:path|extname', { path }),
+    isAbsolute: (path) => invoke('plugin:path|is_absolute', { path }),
+    join: (...paths) => invoke('plugin:path|join', { paths }),
+    normalize: (path) => invoke('plugin:path|normalize', { path }),
+    resolve: (...paths) => invoke('plugin:path|resolve', { paths }),
+    resolveDirectory: (directory, path) =>
+      invoke('plugin:path|resolve_directory', { directory, path: path ?? null }),
+  });
+
+  const ByteView = DataView;
+  const isArray = Array.isArray;
+  const bytesFrom = Uint8Array.from.bind(Uint8Array);
+  const isInteger = Number.isInteger;
+  const rids = new WeakMap();
+
+  // Bytes as a Uint8Array over the caller's memory where possible.
+  function asBytes(value, what) {
+    if (value instanceof ByteArray) {
+      return value;
+    }
+    if (objectTag.call(value) === '[object ArrayBuffer]') {
+      return new ByteArray(value);
+    }
+    if (isView(value)) {
+      return new ByteArray(value.buffer, value.byteOffset, value.byteLength);
+    }
+    if (isArray(value)) {
+      return bytesFrom(value);
+    }
+    throw new TypeError(what + ' must be bytes: a Uint8Array, an ArrayBuffer or an array of numbers');
+  }
+
+  function pixelCount(value, what) {
+    if (!isInteger(value) || value < 0 || value > 0xFFFFFFFF) {
+      throw new TypeError(what + ' must be a whole number of pixels');
+    }
+    return value;
+  }
+
+  // The channel answers bytes as an array of numbers.
+  const toBytes = (value) => (value instanceof ByteArray ? value : bytesFrom(value));
+
+  // An image held by the host; the page frees it with close().
+  class Image {
+    constructor(rid) {
+      rids.set(this, rid);
+      freeze(this);
+    }
+
+    get rid() {
+      return rids.get(this);
+    }
+
+    // Pixels travel as the raw body: width and height as 32-bit
+    // little-endian numbers, then the RGBA bytes.
+    static new(rgba, width, height) {
+      try {
+        const pixels = asBytes(rgba, 'rgba');
+        const framed = new ByteArray(8 + pixels.byteLength);
+        const header = new ByteView(framed.buffer);
+        header.setUint32(0, pixelCount(width, 'width'), true);
+        header.setUint32(4, pixelCount(height, 'height'), true);
+        framed.set(pixels, 8);
+        return invoke('plugin:image|new', framed).then((rid) => new Image(rid));
+      } catch (error) {
+        return Promise.reject(error);
+      }
+    }
+
+    static fromBytes(bytes) {
+      try {
+        return invoke('plugin:image|from_bytes', asBytes(bytes, 'bytes')).then((rid) => new Image(rid));
+      } catch (error) {
+        return Promise.reject(error);
+      }
+    }
+
+    // Only files the player dropped on this window (veloria:drag-drop).
+    static fromPath(path) {
+      return invoke('plugin:image|from_path', { path }).then((rid) => new Image(rid));
+    }
+
+    rgba() {
+      return invoke('plugin:image|rgba', { rid: this.rid }).then(toBytes);
+    }
+
+    size() {
+      return invoke('plugin:image|size', { rid: this.rid });
+    }
+
+    close() {
+      return invoke('plugin:resources|close', { rid: this.rid });
+    }
+  }
+  freeze(Image.prototype);
+  freeze(Image);
+
   const api = Object.freeze({
     core: Object.freeze({ invoke }),
     window: Object.freeze({ getCurrentWindow }),
@@ -67,6 +186,8 @@
       getBundleType: () => invoke('plugin:app|bundle_type'),
       getShellVersion: () => invoke('plugin:app|shell_version'),
     }),
+    path,
+    image: freeze({ Image }),
   });
   Object.defineProperty(window, 'veloriaShell', { value: api, enumerable: true });
 })();

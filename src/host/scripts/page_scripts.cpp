@@ -42,6 +42,15 @@ std::string fill_template(std::string_view text, const std::vector<Placeholder>&
     return out;
 }
 
+// Path punctuation of the platform this host is built for.
+#ifdef _WIN32
+constexpr std::string_view kPathSeparator = "\\";
+constexpr std::string_view kPathDelimiter = ";";
+#else
+constexpr std::string_view kPathSeparator = "/";
+constexpr std::string_view kPathDelimiter = ":";
+#endif
+
 DocumentScript main_frame(std::string source) {
     return DocumentScript{std::move(source), true};
 }
@@ -173,7 +182,9 @@ std::vector<DocumentScript> build_script_list(const ScriptListInput& input) {
     list.push_back(main_frame(
         fill_template(scripts::window_metadata_template(),
                       {{"__VELORIA_WINDOW_LABEL__", script_string_literal(input.window_label)},
-                       {"__VELORIA_WEBVIEW_LABEL__", script_string_literal(input.webview_label)}})));
+                       {"__VELORIA_WEBVIEW_LABEL__", script_string_literal(input.webview_label)},
+                       {"__VELORIA_PATH_SEPARATOR__", script_string_literal(kPathSeparator)},
+                       {"__VELORIA_PATH_DELIMITER__", script_string_literal(kPathDelimiter)}})));
 
     std::string bridge(scripts::bridge());
     if (input.freeze_prototype) {

@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "host/fatal.hpp"
+#include "host/windows/wic_decoder.hpp"
 #include "host/windows/wide_text.hpp"
+#include "host/windows/windows_folders.hpp"
 #include "host/windows/win32_window.hpp"
 
 namespace veloria::host::win32 {
@@ -121,6 +123,15 @@ Result<std::unique_ptr<Window>> Win32Backend::create_window(const WindowPlan& pl
 
 Result<void> Win32Backend::random_bytes(std::span<std::uint8_t> out) {
     return random_.fill(out);
+}
+
+Result<std::string> Win32Backend::platform_folder(PlatformFolder folder) const {
+    return windows_folder(folder);
+}
+
+Result<RgbaImage> Win32Backend::decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                             std::uint64_t max_pixel_bytes) const {
+    return decode_with_wic(format, bytes, max_pixel_bytes);
 }
 
 }  // namespace veloria::host::win32

@@ -42,6 +42,9 @@ public:
 
     Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan, HostSink& sink) override;
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
+    Result<std::string> platform_folder(PlatformFolder folder) const override;
+    Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                   std::uint64_t max_pixel_bytes) const override;
 
     // What the process-wide window settings came to (after create_event_loop).
     const ProcessWindowSettings& process_settings() const { return settings_; }
