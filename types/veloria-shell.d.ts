@@ -84,6 +84,74 @@ declare namespace Veloria {
   }
 }
 
+declare namespace Veloria {
+  /** Bytes the image calls take. */
+  type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView | number[];
+
+  /** Names of the folders path.resolveDirectory knows (values of path.folders). */
+  interface Folders {
+    readonly home: 'home';
+    readonly desktop: 'desktop';
+    readonly documents: 'documents';
+    readonly downloads: 'downloads';
+    readonly pictures: 'pictures';
+    readonly music: 'music';
+    readonly videos: 'videos';
+    readonly public: 'public';
+    readonly templates: 'templates';
+    readonly fonts: 'fonts';
+    readonly config: 'config';
+    readonly data: 'data';
+    readonly localData: 'local_data';
+    readonly cache: 'cache';
+    readonly temp: 'temp';
+    readonly runtime: 'runtime';
+    readonly executable: 'executable';
+    readonly resource: 'resource';
+    readonly log: 'log';
+    readonly appConfig: 'app_config';
+    readonly appData: 'app_data';
+    readonly appLocalData: 'app_local_data';
+    readonly appCache: 'app_cache';
+    readonly appLog: 'app_log';
+  }
+  type Folder = Folders[keyof Folders];
+
+  /** Path rules of the platform the client runs on; lexical only, nothing is read from disk. */
+  interface Path {
+    /** "\\" on Windows, "/" elsewhere. */
+    readonly sep: string;
+    /** ";" on Windows, ":" elsewhere. */
+    readonly delimiter: string;
+    readonly folders: Folders;
+    basename(path: string, ext?: string | null): Promise<string>;
+    dirname(path: string): Promise<string>;
+    extname(path: string): Promise<string>;
+    isAbsolute(path: string): Promise<boolean>;
+    join(...paths: string[]): Promise<string>;
+    normalize(path: string): Promise<string>;
+    resolve(...paths: string[]): Promise<string>;
+    /** A known folder, optionally with a relative path that stays inside it. */
+    resolveDirectory(directory: Folder, path?: string | null): Promise<string>;
+  }
+
+  /** An RGBA image held by the client for this page; free it with close(). */
+  class Image {
+    private constructor(rid: number);
+    /** The image's resource id. */
+    readonly rid: number;
+    /** From RGBA pixels, rows top to bottom (width x height x 4 bytes). */
+    static new(rgba: Bytes, width: number, height: number): Promise<Image>;
+    /** From the bytes of a PNG, ICO, JPEG, BMP or GIF file. */
+    static fromBytes(bytes: Bytes): Promise<Image>;
+    /** From a file the player dropped on this window (a veloria:drag-drop path). */
+    static fromPath(path: string): Promise<Image>;
+    rgba(): Promise<Uint8Array>;
+    size(): Promise<{ width: number; height: number }>;
+    close(): Promise<void>;
+  }
+}
+
 /** The object at window.veloriaShell. Frozen: members cannot be replaced. */
 interface VeloriaShell {
   readonly core: {
@@ -115,6 +183,10 @@ interface VeloriaShell {
     getBundleType(): Promise<string>;
     /** Version of the client's page-script layer. */
     getShellVersion(): Promise<string>;
+  };
+  readonly path: Veloria.Path;
+  readonly image: {
+    readonly Image: typeof Veloria.Image;
   };
 }
 

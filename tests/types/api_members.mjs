@@ -21,7 +21,15 @@ function runtimeMembers() {
       const member = value[key];
       const path = prefix ? `${prefix}.${key}` : key;
       paths.add(path);
-      if (typeof member === 'function' && /^getCurrent/.test(key) && member.length === 0) {
+      if (typeof member === 'function' && /^[A-Z]/.test(key)) {
+        // A class: its static members, then what its instances have.
+        for (const name of Object.getOwnPropertyNames(member)) {
+          if (!['length', 'name', 'prototype'].includes(name)) paths.add(`${path}.${name}`);
+        }
+        for (const name of Object.getOwnPropertyNames(member.prototype)) {
+          if (name !== 'constructor') paths.add(`${path}#${name}`);
+        }
+      } else if (typeof member === 'function' && /^getCurrent/.test(key) && member.length === 0) {
         walk(member(), `${path}()`);
       } else if (member !== null && typeof member === 'object') {
         walk(member, path);
@@ -55,7 +63,14 @@ function declaredMembers() {
       paths.add(path);
       const memberType = checker.getTypeOfSymbolAtLocation(symbol, shell);
       const calls = memberType.getCallSignatures();
-      if (calls.length > 0) {
+      const constructs = memberType.getConstructSignatures();
+      if (constructs.length > 0) {
+        for (const member of checker.getPropertiesOfType(memberType)) {
+          if (member.name !== 'prototype') paths.add(`${path}.${member.name}`);
+        }
+        const instance = checker.getReturnTypeOfSignature(constructs[0]);
+        for (const member of checker.getPropertiesOfType(instance)) paths.add(`${path}#${member.name}`);
+      } else if (calls.length > 0) {
         if (/^getCurrent/.test(symbol.name) && depth < 4) walk(checker.getReturnTypeOfSignature(calls[0]), `${path}()`, depth + 1);
       } else if (memberType.flags & ts.TypeFlags.Object && depth < 4) {
         walk(memberType, path, depth + 1);
@@ -74,6 +89,6 @@ assert.deepEqual(missing, [], 'defined by the page scripts but not declared');
 assert.deepEqual(extra, [], 'declared but not defined by the page scripts');
 
 // The sample page names every member (tsc has checked how it uses them).
-const unused = [...runtime].filter((p) => !new RegExp(`\\.${p.split('.').pop()}\\b`).test(sample));
+const unused = [...runtime].filter((p) => !new RegExp(`\\.${p.split(/[.#]/).pop()}\\b`).test(sample));
 assert.deepEqual(unused, [], 'members the sample page never uses');
 console.log(`${runtime.size} members of window.veloriaShell: declared, defined and used by the sample page`);

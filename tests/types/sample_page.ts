@@ -58,6 +58,38 @@ async function rawCalls(shell: VeloriaShell): Promise<void> {
   }
 }
 
+async function paths(shell: VeloriaShell): Promise<string> {
+  const path = shell.path;
+  const f = path.folders;
+  const every: Veloria.Folder[] = [
+    f.home, f.desktop, f.documents, f.downloads, f.pictures, f.music, f.videos, f.public,
+    f.templates, f.fonts, f.config, f.data, f.localData, f.cache, f.temp, f.runtime,
+    f.executable, f.resource, f.log, f.appConfig, f.appData, f.appLocalData, f.appCache, f.appLog,
+  ];
+  const saves: string = await path.resolveDirectory(f.appData, 'saves');
+  const file: string = await path.join(saves, 'slot1.json');
+  const name: string = await path.basename(file, '.json');
+  const parent: string = await path.dirname(file);
+  const ext: string = await path.extname(file);
+  const absolute: boolean = await path.isAbsolute(file);
+  const tidy: string = await path.normalize(`${parent}${path.sep}..`);
+  const full: string = await path.resolve('a', 'b');
+  return [every.length, name, ext, absolute, tidy, full, path.delimiter].join(' ');
+}
+
+async function images(shell: VeloriaShell, dropped: string): Promise<void> {
+  const Image = shell.image.Image;
+  const dot = await Image.new(new Uint8Array([255, 0, 0, 255]), 1, 1);
+  const fromFile = await Image.fromBytes(await (await fetch('/avatar.png')).arrayBuffer());
+  const fromDrop = await Image.fromPath(dropped);
+  const { width, height } = await fromFile.size();
+  const pixels: Uint8Array = await fromDrop.rgba();
+  console.log(dot.rid, width * height * 4 === pixels.length);
+  await dot.close();
+  await fromFile.close();
+  await fromDrop.close();
+}
+
 async function start(): Promise<void> {
   const shell = window.veloriaShell;
   if (!shell || window.isVeloriaShell !== true) return;  // a plain browser
@@ -65,6 +97,8 @@ async function start(): Promise<void> {
   await windowControls(shell);
   await events(shell);
   await rawCalls(shell);
+  console.log(await paths(shell));
+  await images(shell, 'C:\\Users\\player\\avatar.png');
 }
 
 void start();
