@@ -9,3 +9,7 @@ if(TARGET veloria_webview2)
 endif()
 # Main thread stack: 2 MiB reserved, 4 KiB committed (ld takes "reserve,commit").
 target_link_options(veloria PRIVATE -mconsole "SHELL:-Xlinker --stack=0x200000,0x1000")
+# Shipped without a symbol table: a fatal report's stack lines name module
+# offsets, which the link map beside the executable resolves.
+target_link_options(veloria PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>"
+  "LINKER:-Map=$<TARGET_FILE_DIR:veloria>/veloria.map")

@@ -362,14 +362,13 @@ std::string case_name(const testing::TestParamInfo<PatternCase>& info) { return 
 INSTANTIATE_TEST_SUITE_P(Wpt, UrlPatternData, testing::ValuesIn(pattern_cases()), case_name);
 
 TEST(UrlPatternWptData, IsPresent) {
-    if (!std::filesystem::exists(kWptDir / kDataFile))
-        GTEST_SKIP() << "web-platform-tests data not found in " << kWptDir << "; the URL Pattern data tests did not run";
+    ASSERT_TRUE(std::filesystem::is_regular_file(kWptDir / kDataFile))
+        << kDataFile << " not found in " << kWptDir << "; the URL Pattern data tests did not run";
     pattern_cases();
     EXPECT_EQ(load_error(), "") << kDataFile << " could not be read";
 }
 
 TEST(UrlPatternWptData, KnownFailuresNameRealEntries) {
-    if (!std::filesystem::exists(kWptDir / kDataFile)) GTEST_SKIP() << "no web-platform-tests data";
     std::set<std::string> names;
     for (const auto& c : pattern_cases()) names.insert(std::string(kDataFile) + ": " + c.name);
     const std::string prefix = std::string(kDataFile) + ": ";

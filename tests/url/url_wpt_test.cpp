@@ -241,14 +241,16 @@ INSTANTIATE_TEST_SUITE_P(Wpt, UrlTestData, testing::ValuesIn(url_cases()), case_
 INSTANTIATE_TEST_SUITE_P(Wpt, ToAscii, testing::ValuesIn(toascii_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Wpt, Setters, testing::ValuesIn(setter_cases()), case_name);
 
+// The data lives in the repository: a missing file is a broken checkout, and
+// the parameterised suites above would silently shrink to nothing.
 TEST(WptData, IsPresent) {
-    if (!std::filesystem::exists(kWptDir / "urltestdata.json"))
-        GTEST_SKIP() << "web-platform-tests data not found in " << kWptDir << "; the URL data tests did not run";
+    for (const char* file : {"urltestdata.json", "toascii.json", "setters_tests.json"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(kWptDir / file))
+            << file << " not found in " << kWptDir << "; its URL data tests did not run";
 }
 
 // A listed name that matches no entry is a typo or a renamed case.
 TEST(WptData, KnownFailuresNameRealEntries) {
-    if (!std::filesystem::exists(kWptDir / "urltestdata.json")) GTEST_SKIP() << "no web-platform-tests data";
     std::set<std::string> names;
     for (auto* cases : {url_cases, toascii_cases, setter_cases})
         for (const auto& c : cases()) names.insert(c.file + ": " + c.name);

@@ -80,7 +80,12 @@ TEST(WebView2Process, MissingRuntimeShowsTheNoticeThenEndsWithTheSetupError) {
     }
     if (dialog == nullptr) ::TerminateProcess(process.hProcess, 1);
     ASSERT_NE(dialog, nullptr) << "no notice titled Error";
-    const std::string texts = narrow(dialog_texts(dialog));
+    // The dialog's window exists before its text controls are filled.
+    std::string texts = narrow(dialog_texts(dialog));
+    for (int attempt = 0; attempt < 100 && texts.find("You may have it") == std::string::npos; ++attempt) {
+        ::Sleep(100);
+        texts = narrow(dialog_texts(dialog));
+    }
     for (const char* part : {"Could not find the WebView2 Runtime.", "Make sure it is installed or download it from ",
                              "https://developer.microsoft.com/en-us/microsoft-edge/webview2/",
                              "You may have it installed on another user account, but it is not available for this one."})

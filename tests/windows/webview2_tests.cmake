@@ -3,8 +3,7 @@
 # shipped executable never sees it.
 include(${CMAKE_SOURCE_DIR}/src/host/windows/webview2.cmake)
 
-set(VELORIA_ABI_JSON "${CMAKE_SOURCE_DIR}/../shared/webview2/abi.json")
-cmake_path(NORMAL_PATH VELORIA_ABI_JSON)
+set(VELORIA_ABI_JSON "${CMAKE_CURRENT_LIST_DIR}/webview2_abi.json")
 
 # nlohmann-json is header-only, but its include folder is the build machine's
 # /usr/include, whose C headers must not reach the cross compiler: expose only

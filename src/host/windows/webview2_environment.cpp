@@ -4,7 +4,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <filesystem>
 #include <system_error>
 
 #include "host/windows/webview2_error.hpp"
@@ -21,15 +20,17 @@ Result<std::optional<std::wstring>> prepare_profile_folder(std::string_view iden
     ::CoTaskMemFree(known);
     if (FAILED(hr) || base.empty()) return std::optional<std::wstring>{};
 
-    const std::filesystem::path folder = std::filesystem::path(base) / to_wide(identifier);
+    if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+    const std::wstring folder = base + to_wide(identifier);
     if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error)
-            return make_error("failed to create the profile folder " + to_utf8(folder.wstring()) + ": " +
-                              error.message());
+        // The shell's call makes every missing parent too; std::filesystem
+        // would do the same but links in the stream and locale libraries.
+        const int status = ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+        if (status != ERROR_SUCCESS && status != ERROR_ALREADY_EXISTS)
+            return make_error("failed to create the profile folder " + to_utf8(folder) + ": " +
+                              std::system_category().message(status));
     }
-    return std::optional<std::wstring>{folder.wstring()};
+    return std::optional<std::wstring>{folder};
 }
 
 std::wstring user_ui_language() { return locale_name_of(::GetUserDefaultUILanguage()); }
