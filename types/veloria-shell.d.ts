@@ -57,7 +57,7 @@ declare namespace Veloria {
   }
 
   /** The window this document is shown in (window.veloriaShell.window.getCurrentWindow()). */
-  interface CurrentWindow {
+  interface CurrentWindow extends WindowState {
     /** The window's label; the game window's is "main". */
     readonly label: string;
     isFullscreen(): Promise<boolean>;
@@ -152,6 +152,233 @@ declare namespace Veloria {
   }
 }
 
+declare namespace Veloria {
+  /** Physical pixels; positions are screen coordinates unless said otherwise. */
+  interface Position { x: number; y: number }
+  interface Size { width: number; height: number }
+
+  interface Monitor {
+    name: string;
+    position: Position;
+    size: Size;
+    /** The part not taken by task bars and docks. */
+    workArea: { position: Position; size: Size };
+    /** The monitor's DPI / 96. */
+    scaleFactor: number;
+  }
+
+  /** The system's colour preference. */
+  type Theme = 'light' | 'dark';
+
+  /** Payload of veloria:window-scale-changed (onScaleChange). */
+  interface ScaleChange {
+    scaleFactor: number;
+    /** The new inner size. */
+    size: Size;
+  }
+
+  /** Queries and change listeners of the current window; reads are made when asked. */
+  interface WindowState {
+    isMaximized(): Promise<boolean>;
+    isMinimized(): Promise<boolean>;
+    isFocused(): Promise<boolean>;
+    isDecorated(): Promise<boolean>;
+    isResizable(): Promise<boolean>;
+    isEnabled(): Promise<boolean>;
+    isMaximizable(): Promise<boolean>;
+    isMinimizable(): Promise<boolean>;
+    isClosable(): Promise<boolean>;
+    isVisible(): Promise<boolean>;
+    isAlwaysOnTop(): Promise<boolean>;
+    /** The client area's top-left corner. */
+    innerPosition(): Promise<Position>;
+    /** The frame's top-left corner. */
+    outerPosition(): Promise<Position>;
+    innerSize(): Promise<Size>;
+    outerSize(): Promise<Size>;
+    /** The window's DPI / 96. */
+    scaleFactor(): Promise<number>;
+    /** The mouse pointer, in screen coordinates. */
+    cursorPosition(): Promise<Position>;
+    /** The monitor holding most of the window, or null. */
+    currentMonitor(): Promise<Monitor | null>;
+    /** The monitor holding the screen point (0, 0), or null. */
+    primaryMonitor(): Promise<Monitor | null>;
+    availableMonitors(): Promise<Monitor[]>;
+    /** The monitor holding a screen point (rounded down), or null. */
+    monitorFromPoint(x: number, y: number): Promise<Monitor | null>;
+    title(): Promise<string>;
+    theme(): Promise<Theme>;
+    /**
+     * Maximizes or restores, only when the window is resizable, maximizable
+     * and not fullscreen (otherwise changed is false and nothing happens).
+     * maximized is the state asked for.
+     */
+    internalToggleMaximize(): Promise<{ changed: boolean; maximized: boolean }>;
+    /** Always rejects: "a desktop window has no activity name". */
+    activityName(): Promise<never>;
+    /** Always rejects: "a desktop window has no scene identifier". */
+    sceneIdentifier(): Promise<never>;
+
+    /** veloria:window-resized: the new inner size. At most one per frame. */
+    onResize(handler: EventCallback<Size>): Promise<UnlistenFn>;
+    /** veloria:window-moved: the new outer position. */
+    onMove(handler: EventCallback<Position>): Promise<UnlistenFn>;
+    /** veloria:window-focus: whether the window has the focus. */
+    onFocusChange(handler: EventCallback<boolean>): Promise<UnlistenFn>;
+    /** veloria:window-scale-changed. */
+    onScaleChange(handler: EventCallback<ScaleChange>): Promise<UnlistenFn>;
+    /** veloria:window-theme-changed. */
+    onThemeChange(handler: EventCallback<Theme>): Promise<UnlistenFn>;
+  }
+
+  /** The web view this document is shown in (window.veloriaShell.webview.getCurrentWebview()). */
+  interface CurrentWebview {
+    readonly label: string;
+    /** Label of the window that holds it. */
+    readonly windowLabel: string;
+    /** Position in its window's client area, physical pixels. */
+    position(): Promise<Position>;
+    size(): Promise<Size>;
+    /** Always rejects: "developer tools are turned off in this program". */
+    internalToggleDevtools(): Promise<never>;
+  }
+}
+
+declare namespace Veloria {
+  /** Items that act by themselves instead of sending a menu event. */
+  type PredefinedItem =
+    | 'cut' | 'copy' | 'paste' | 'select_all' | 'undo' | 'redo' | 'minimize' | 'maximize'
+    | 'fullscreen' | 'close_window' | 'quit' | 'separator';
+
+  /** What an item's action receives when the player picks it. */
+  interface MenuPick {
+    /** The menu's resource id. */
+    menu: number;
+    id: string;
+    /** A check item's new state (it has already toggled). */
+    checked?: boolean;
+  }
+
+  interface MenuItemOptions {
+    /** Unique within the menu; "item-<n>" is made when not given. */
+    id?: string;
+    text?: string;
+    enabled?: boolean;
+    /** E.g. "CmdOrCtrl+S", "Shift+F5" (Cmd and Ctrl both mean Ctrl here). */
+    accelerator?: string;
+    action?: (pick: MenuPick) => void;
+  }
+  interface CheckMenuItemOptions extends MenuItemOptions { checked?: boolean }
+  interface IconMenuItemOptions extends MenuItemOptions {
+    /** An image (or its resource id), or null. */
+    icon?: Image | { rid: number } | number | null;
+  }
+  interface PredefinedMenuItemOptions { id?: string; text?: string }
+  interface SubmenuOptions extends Omit<MenuItemOptions, 'action'> { items?: MenuEntry[] }
+
+  /** An item for Menu.new, append, prepend and insert: an item object or a plain description. */
+  type MenuEntry =
+    | MenuItemBase
+    | (MenuItemOptions & { kind?: 'normal' })
+    | (CheckMenuItemOptions & { kind: 'check' })
+    | (IconMenuItemOptions & { kind: 'icon' })
+    | { kind: 'separator'; id?: string }
+    | (PredefinedMenuItemOptions & { item: PredefinedItem })
+    | (SubmenuOptions & { items: MenuEntry[] });
+
+  /** An item as the client holds it (what items(), get() and remove() answer). */
+  type MenuItemDescription =
+    | { kind: 'normal'; id: string; text: string; enabled: boolean; accelerator: string | null }
+    | { kind: 'check'; id: string; text: string; enabled: boolean; accelerator: string | null; checked: boolean }
+    | { kind: 'icon'; id: string; text: string; enabled: boolean; accelerator: string | null; icon: number | null }
+    | { kind: 'separator'; id: string }
+    | { kind: 'submenu'; id: string; text: string; enabled: boolean; rid: number }
+    | { kind: 'predefined'; id: string; item: PredefinedItem; text: string | null };
+
+  /** Where a context menu opens: logical pixels of the web view. */
+  interface MenuPoint { x: number; y: number }
+
+  /** What every item class has. Not a value of its own in the page. */
+  abstract class MenuItemBase {
+    /** The item's id; given by the client once the item is in a menu, if it had none. */
+    readonly id: string | null;
+    /** Resource id of the menu holding it; null until it is added. */
+    readonly menu: number | null;
+    text(): Promise<string>;
+    setText(text: string): Promise<void>;
+    isEnabled(): Promise<boolean>;
+    setEnabled(value: boolean): Promise<void>;
+  }
+
+  class MenuItem extends MenuItemBase {
+    constructor(options?: MenuItemOptions);
+    setAccelerator(accelerator: string | null): Promise<void>;
+  }
+
+  class CheckMenuItem extends MenuItemBase {
+    constructor(options?: CheckMenuItemOptions);
+    setAccelerator(accelerator: string | null): Promise<void>;
+    isChecked(): Promise<boolean>;
+    setChecked(value: boolean): Promise<void>;
+  }
+
+  class IconMenuItem extends MenuItemBase {
+    constructor(options?: IconMenuItemOptions);
+    setAccelerator(accelerator: string | null): Promise<void>;
+    setIcon(icon: Image | { rid: number } | number | null): Promise<void>;
+  }
+
+  class PredefinedMenuItem extends MenuItemBase {
+    constructor(item: PredefinedItem, options?: PredefinedMenuItemOptions);
+  }
+
+  /** A native menu held by the client for this page; free it with close(). */
+  class Menu {
+    private constructor(rid: number);
+    readonly rid: number;
+    static new(options?: { items?: MenuEntry[] }): Promise<Menu>;
+    /** The platform's default bar: edit and window submenus. */
+    static default(): Promise<Menu>;
+    /** Resolve with the item objects added, ids filled in. */
+    append(items: MenuEntry | MenuEntry[]): Promise<MenuItemBase[]>;
+    prepend(items: MenuEntry | MenuEntry[]): Promise<MenuItemBase[]>;
+    insert(items: MenuEntry | MenuEntry[], position: number): Promise<MenuItemBase[]>;
+    remove(item: MenuItemBase | string): Promise<MenuItemDescription>;
+    removeAt(position: number): Promise<MenuItemDescription>;
+    items(): Promise<MenuItemDescription[]>;
+    get(id: string): Promise<MenuItemDescription>;
+    /** A context menu in this window, at a point or (without one) at the cursor. */
+    popup(at?: MenuPoint | null): Promise<void>;
+    /** The menu bar of this window. */
+    setAsWindowMenu(): Promise<void>;
+    /** The menu bar of every window without one of its own. */
+    setAsAppMenu(): Promise<void>;
+    /** Always rejects: "not supported on this platform". */
+    setAsHelpMenuForNsapp(): Promise<never>;
+    /** Always rejects: "not supported on this platform". */
+    setAsWindowsMenuForNsapp(): Promise<never>;
+    close(): Promise<void>;
+  }
+
+  /** A menu shown as an item of another menu. */
+  class Submenu extends MenuItemBase {
+    constructor(menu: Menu, options?: Omit<MenuItemOptions, 'action'>);
+    static new(options?: SubmenuOptions): Promise<Submenu>;
+    /** Resource id of its own menu. */
+    readonly rid: number;
+    append(items: MenuEntry | MenuEntry[]): Promise<MenuItemBase[]>;
+    prepend(items: MenuEntry | MenuEntry[]): Promise<MenuItemBase[]>;
+    insert(items: MenuEntry | MenuEntry[], position: number): Promise<MenuItemBase[]>;
+    remove(item: MenuItemBase | string): Promise<MenuItemDescription>;
+    removeAt(position: number): Promise<MenuItemDescription>;
+    items(): Promise<MenuItemDescription[]>;
+    get(id: string): Promise<MenuItemDescription>;
+    popup(at?: MenuPoint | null): Promise<void>;
+    close(): Promise<void>;
+  }
+}
+
 /** The object at window.veloriaShell. Frozen: members cannot be replaced. */
 interface VeloriaShell {
   readonly core: {
@@ -163,6 +390,17 @@ interface VeloriaShell {
   };
   readonly window: {
     getCurrentWindow(): Veloria.CurrentWindow;
+    /** Labels of the open windows. */
+    getAllWindows(): Promise<string[]>;
+    currentMonitor(): Promise<Veloria.Monitor | null>;
+    primaryMonitor(): Promise<Veloria.Monitor | null>;
+    availableMonitors(): Promise<Veloria.Monitor[]>;
+    cursorPosition(): Promise<Veloria.Position>;
+    monitorFromPoint(x: number, y: number): Promise<Veloria.Monitor | null>;
+  };
+  readonly webview: {
+    getCurrentWebview(): Veloria.CurrentWebview;
+    getAllWebviews(): Promise<Array<{ label: string; windowLabel: string }>>;
   };
   readonly event: {
     listen<T = unknown>(event: string, handler: Veloria.EventCallback<T>,
@@ -187,6 +425,14 @@ interface VeloriaShell {
   readonly path: Veloria.Path;
   readonly image: {
     readonly Image: typeof Veloria.Image;
+  };
+  readonly menu: {
+    readonly Menu: typeof Veloria.Menu;
+    readonly MenuItem: typeof Veloria.MenuItem;
+    readonly CheckMenuItem: typeof Veloria.CheckMenuItem;
+    readonly IconMenuItem: typeof Veloria.IconMenuItem;
+    readonly PredefinedMenuItem: typeof Veloria.PredefinedMenuItem;
+    readonly Submenu: typeof Veloria.Submenu;
   };
 }
 

@@ -12,6 +12,10 @@ const root = new URL('../../', import.meta.url);
 const declarations = new URL('types/veloria-shell.d.ts', root).pathname;
 const sample = readSource('tests/types/sample_page.ts');
 
+// Helpers the menu item classes use among themselves; reachable on the
+// prototype but not part of the page API, so not declared.
+const itemInternals = new Set(['options', 'bind', 'call']);
+
 // Member paths of the live object, e.g. "app.getName", "window.getCurrentWindow().close".
 function runtimeMembers() {
   const page = createPage().load(hostScripts());
@@ -26,8 +30,11 @@ function runtimeMembers() {
         for (const name of Object.getOwnPropertyNames(member)) {
           if (!['length', 'name', 'prototype'].includes(name)) paths.add(`${path}.${name}`);
         }
-        for (const name of Object.getOwnPropertyNames(member.prototype)) {
-          if (name !== 'constructor') paths.add(`${path}#${name}`);
+        // Instance members include what a base class gives (menu items share one).
+        for (let proto = member.prototype; Object.getPrototypeOf(proto) !== null; proto = Object.getPrototypeOf(proto)) {
+          for (const name of Object.getOwnPropertyNames(proto)) {
+            if (name !== 'constructor' && !itemInternals.has(name)) paths.add(`${path}#${name}`);
+          }
         }
       } else if (typeof member === 'function' && /^getCurrent/.test(key) && member.length === 0) {
         walk(member(), `${path}()`);

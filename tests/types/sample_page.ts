@@ -90,6 +90,115 @@ async function images(shell: VeloriaShell, dropped: string): Promise<void> {
   await fromDrop.close();
 }
 
+async function windowQueries(shell: VeloriaShell): Promise<void> {
+  const current = shell.window.getCurrentWindow();
+  const flags: boolean[] = await Promise.all([
+    current.isMaximized(), current.isMinimized(), current.isFocused(), current.isDecorated(),
+    current.isResizable(), current.isEnabled(), current.isMaximizable(), current.isMinimizable(),
+    current.isClosable(), current.isVisible(), current.isAlwaysOnTop(),
+  ]);
+  const inner: Veloria.Position = await current.innerPosition();
+  const outer: Veloria.Position = await current.outerPosition();
+  const innerSize: Veloria.Size = await current.innerSize();
+  const outerSize: Veloria.Size = await current.outerSize();
+  const scale: number = await current.scaleFactor();
+  const cursor: Veloria.Position = await current.cursorPosition();
+  const here: Veloria.Monitor | null = await current.currentMonitor();
+  const primary: Veloria.Monitor | null = await current.primaryMonitor();
+  const monitors: Veloria.Monitor[] = await current.availableMonitors();
+  const atCursor = await current.monitorFromPoint(cursor.x, cursor.y);
+  const title: string = await current.title();
+  const theme: Veloria.Theme = await current.theme();
+  const toggled = await current.internalToggleMaximize();
+  console.log(flags, inner.x, outer.y, innerSize.width, outerSize.height, scale, title, theme,
+    here?.name, primary?.workArea.size.width, monitors.length, atCursor?.scaleFactor,
+    toggled.changed, toggled.maximized);
+  for (const unsupported of [current.activityName(), current.sceneIdentifier()]) {
+    await unsupported.catch((text: unknown) => console.log(String(text)));
+  }
+
+  const stops: Veloria.UnlistenFn[] = [
+    await current.onResize((event) => console.log(event.payload.width, event.payload.height)),
+    await current.onMove((event) => console.log(event.payload.x, event.payload.y)),
+    await current.onFocusChange((event) => { const focused: boolean = event.payload; console.log(focused); }),
+    await current.onScaleChange((event) => console.log(event.payload.scaleFactor, event.payload.size.width)),
+    await current.onThemeChange((event) => { const dark = event.payload === 'dark'; console.log(dark); }),
+  ];
+  for (const stop of stops) await stop();
+
+  const w = shell.window;
+  const labels: string[] = await w.getAllWindows();
+  const monitor = await w.currentMonitor();
+  const first = await w.primaryMonitor();
+  const all = await w.availableMonitors();
+  const pointer = await w.cursorPosition();
+  const under = await w.monitorFromPoint(pointer.x, pointer.y);
+  console.log(labels, monitor?.position.x, first?.size.height, all.length, under?.name);
+}
+
+async function webviews(shell: VeloriaShell): Promise<void> {
+  const view = shell.webview.getCurrentWebview();
+  const where: Veloria.Position = await view.position();
+  const size: Veloria.Size = await view.size();
+  console.log(view.label, view.windowLabel, where.x, size.width);
+  await view.internalToggleDevtools().catch((text: unknown) => console.log(String(text)));
+  for (const other of await shell.webview.getAllWebviews()) console.log(other.label, other.windowLabel);
+}
+
+async function menus(shell: VeloriaShell, avatar: Veloria.Image): Promise<void> {
+  const m = shell.menu;
+  const [Menu, MenuItem, CheckMenuItem, IconMenuItem, PredefinedMenuItem, Submenu] =
+    [m.Menu, m.MenuItem, m.CheckMenuItem, m.IconMenuItem, m.PredefinedMenuItem, m.Submenu] as const;
+  const save = new MenuItem({ id: 'save', text: 'Save', accelerator: 'CmdOrCtrl+S', action: (pick) => console.log(pick.id) });
+  const music = new CheckMenuItem({ text: 'Music', checked: true, action: (pick) => console.log(pick.checked) });
+  const face = new IconMenuItem({ text: 'Profile', icon: avatar });
+  const quit = new PredefinedMenuItem('quit', { text: 'Quit' });
+  const view = await Submenu.new({ text: 'View', items: [{ item: 'fullscreen' }, { kind: 'separator' }] });
+  const bar = await Menu.new({
+    items: [
+      { text: 'Game', items: [save, music, { kind: 'check', text: 'Sound', checked: false }, quit] },
+      view,
+    ],
+  });
+  await bar.setAsWindowMenu();
+  await bar.setAsAppMenu();
+  for (const onlyElsewhere of [bar.setAsHelpMenuForNsapp(), bar.setAsWindowsMenuForNsapp()]) {
+    await onlyElsewhere.catch((text: unknown) => console.log(String(text)));
+  }
+
+  await save.setAccelerator(null);
+  await save.setText(`${await save.text()}…`);
+  await music.setChecked(!(await music.isChecked()));
+  await music.setAccelerator('Ctrl+M');
+  await face.setIcon(null);
+  await face.setAccelerator('Ctrl+P');
+  await quit.setEnabled(!(await quit.isEnabled()));
+  console.log(save.id, save.menu, music.menu, face.menu, quit.menu, view.menu, view.rid, bar.rid);
+
+  const added = await view.append({ text: 'Zoom in', accelerator: 'Ctrl+Plus' });
+  await view.prepend([{ text: 'Reset zoom' }]);
+  await view.insert(new MenuItem({ text: 'Zoom out' }), 1);
+  const removed: Veloria.MenuItemDescription = await view.remove(added[0]!);
+  await view.removeAt(0);
+  console.log(removed.kind, (await view.items()).length, (await view.get('item-1')).id);
+  await view.popup();
+  await view.setText('Display');
+  await view.close();
+
+  const context = await Menu.default();
+  await context.append([{ item: 'copy' }, { kind: 'icon', text: 'Avatar', icon: avatar.rid }]);
+  await context.prepend(new CheckMenuItem({ text: 'Pin' }));
+  await context.insert([{ text: 'Report', enabled: false }], 2);
+  await context.remove('item-2');
+  await context.removeAt(0);
+  const held: Veloria.MenuItemDescription[] = await context.items();
+  const one = await context.get(held[0]!.id);
+  console.log(one.kind);
+  await context.popup({ x: 10, y: 20 });
+  await context.close();
+  await bar.close();
+}
+
 async function start(): Promise<void> {
   const shell = window.veloriaShell;
   if (!shell || window.isVeloriaShell !== true) return;  // a plain browser
@@ -99,6 +208,9 @@ async function start(): Promise<void> {
   await rawCalls(shell);
   console.log(await paths(shell));
   await images(shell, 'C:\\Users\\player\\avatar.png');
+  await windowQueries(shell);
+  await webviews(shell);
+  await menus(shell, await shell.image.Image.fromPath('C:\\Users\\player\\avatar.png'));
 }
 
 void start();
