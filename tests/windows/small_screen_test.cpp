@@ -33,6 +33,11 @@ public:
     void window_destroyed(std::string_view) override {}
     void drag_event(std::string_view, const DragEvent&) override {}
     void document_committed(std::string_view, std::string_view) override {}
+    void window_resized(std::string_view, PhysicalSize) override {}
+    void window_moved(std::string_view, PhysicalPosition) override {}
+    void window_focus_changed(std::string_view, bool) override {}
+    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
+    void theme_changed(std::string_view, Theme) override {}
 };
 
 unsigned expected_dpi() {

@@ -138,7 +138,6 @@ public:
     std::vector<Channel> channels;
     std::vector<ScriptSink> held_replies;  // channel calls not answered yet
     std::vector<std::string> destroyed;
-    std::vector<std::string> committed;
     std::vector<std::string> drag_labels;
     std::vector<DragEvent> drags;
     std::vector<std::string> committed;  // "<label> <url>"
