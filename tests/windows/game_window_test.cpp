@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_sink.hpp"
 #include "host/windows/win32_backend.hpp"
 #include "host/windows/win32_platform.hpp"
 #include "host/windows/win32_window.hpp"
@@ -26,25 +27,18 @@ inline void PrintTo(const RECT& r, std::ostream* out) {
 namespace veloria::host::win32 {
 namespace {
 
-class RecordingSink : public HostSink {
+class RecordingSink : public QuietHostSink {
 public:
-    void scheme_request(std::string_view, std::string_view, SchemeRequest, SchemeResponder) override {}
-    void channel_message(std::string_view, std::string_view, std::optional<std::string>,
-                         ScriptSink) override {}
     bool close_requested(std::string_view label) override {
         close_requests.emplace_back(label);
         return allow_close;
     }
     void window_destroyed(std::string_view label) override { destroyed.emplace_back(label); }
-    void drag_event(std::string_view, const DragEvent&) override {}
-    void document_committed(std::string_view, std::string_view) override {}
     void window_resized(std::string_view, PhysicalSize size) override { resized.push_back(size); }
     void window_moved(std::string_view, PhysicalPosition position) override {
         moved.push_back(position);
     }
     void window_focus_changed(std::string_view, bool focused) override { focus.push_back(focused); }
-    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
-    void theme_changed(std::string_view, Theme) override {}
 
     bool allow_close = true;
     std::vector<std::string> close_requests;

@@ -9,26 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "quiet_sink.hpp"
 #include "host/windows/win32_backend.hpp"
 #include "host/windows/win32_window.hpp"
 
 namespace veloria::host::win32 {
 namespace {
 
-class MenuSink : public HostSink {
+class MenuSink : public QuietHostSink {
 public:
-    void scheme_request(std::string_view, std::string_view, SchemeRequest, SchemeResponder) override {}
-    void channel_message(std::string_view, std::string_view, std::optional<std::string>,
-                         ScriptSink) override {}
-    bool close_requested(std::string_view) override { return true; }
-    void window_destroyed(std::string_view) override {}
-    void drag_event(std::string_view, const DragEvent&) override {}
-    void document_committed(std::string_view, std::string_view) override {}
-    void window_resized(std::string_view, PhysicalSize) override {}
-    void window_moved(std::string_view, PhysicalPosition) override {}
-    void window_focus_changed(std::string_view, bool) override {}
-    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
-    void theme_changed(std::string_view, Theme) override {}
     void menu_command(std::string_view label, std::uint32_t command) override {
         picks.push_back({std::string(label), command});
         if (on_pick) on_pick();

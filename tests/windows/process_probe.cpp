@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "quiet_sink.hpp"
 #include "host/fatal.hpp"
 #include "host/platform_thread.hpp"
 #include "host/windows/stack_overflow_guard.hpp"
@@ -24,21 +25,10 @@ int overflow(int depth) {
     return overflow(depth + 1) + frame[0];
 }
 
-class ClosingSink : public HostSink {
+class ClosingSink : public QuietHostSink {
 public:
     explicit ClosingSink(Backend& backend) : backend_(backend) {}
-    void scheme_request(std::string_view, std::string_view, SchemeRequest, SchemeResponder) override {}
-    void channel_message(std::string_view, std::string_view, std::optional<std::string>,
-                         ScriptSink) override {}
-    bool close_requested(std::string_view) override { return true; }
     void window_destroyed(std::string_view) override { backend_.quit(0); }
-    void drag_event(std::string_view, const DragEvent&) override {}
-    void document_committed(std::string_view, std::string_view) override {}
-    void window_resized(std::string_view, PhysicalSize) override {}
-    void window_moved(std::string_view, PhysicalPosition) override {}
-    void window_focus_changed(std::string_view, bool) override {}
-    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
-    void theme_changed(std::string_view, Theme) override {}
 
 private:
     Backend& backend_;

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "quiet_sink.hpp"
 #include "host/windows/win32_backend.hpp"
 #include "host/windows/win32_window.hpp"
 #include "host/windows/window_placement.hpp"
@@ -24,21 +25,7 @@ inline void PrintTo(const RECT& r, std::ostream* out) {
 namespace veloria::host::win32 {
 namespace {
 
-class QuietSink : public HostSink {
-public:
-    void scheme_request(std::string_view, std::string_view, SchemeRequest, SchemeResponder) override {}
-    void channel_message(std::string_view, std::string_view, std::optional<std::string>,
-                         ScriptSink) override {}
-    bool close_requested(std::string_view) override { return true; }
-    void window_destroyed(std::string_view) override {}
-    void drag_event(std::string_view, const DragEvent&) override {}
-    void document_committed(std::string_view, std::string_view) override {}
-    void window_resized(std::string_view, PhysicalSize) override {}
-    void window_moved(std::string_view, PhysicalPosition) override {}
-    void window_focus_changed(std::string_view, bool) override {}
-    void window_scale_changed(std::string_view, double, PhysicalSize) override {}
-    void theme_changed(std::string_view, Theme) override {}
-};
+using QuietSink = QuietHostSink;
 
 unsigned expected_dpi() {
     const char* value = std::getenv("VELORIA_TEST_DPI");
