@@ -86,7 +86,7 @@ struct TranslatedRegexp {
 };
 Result<TranslatedRegexp> translate_regexp(std::string_view js_body, bool ignore_case);
 
-// Bracket expression matching exactly the ASCII bytes for which `keep` is true.
+// A std::regex atom matching exactly the ASCII bytes for which `keep` is true.
 std::string ascii_class(const std::function<bool(unsigned char)>& keep);
 
 // ---- compiled components ---------------------------------------------------

@@ -18,15 +18,26 @@ std::string ascii_class(const std::function<bool(unsigned char)>& keep) {
         out.push_back(kHex[b >> 4]);
         out.push_back(kHex[b & 15]);
     };
+    bool in[128];
+    int members = 0, only = 0;
+    for (int b = 0; b < 128; ++b)
+        if ((in[b] = keep(static_cast<unsigned char>(b)))) ++members, only = b;
+    // A single byte is written as an escape: every bracket makes std::regex
+    // build a 256-entry lookup through the locale, the bulk of compile time.
+    if (members == 1) {
+        std::string single;
+        hex(single, static_cast<unsigned char>(only));
+        return single;
+    }
     std::string out = "[";
     bool any = false;
     for (int b = 0; b < 128;) {
-        if (!keep(static_cast<unsigned char>(b))) {
+        if (!in[b]) {
             ++b;
             continue;
         }
         int e = b;
-        while (e + 1 < 128 && keep(static_cast<unsigned char>(e + 1))) ++e;
+        while (e + 1 < 128 && in[e + 1]) ++e;
         hex(out, static_cast<unsigned char>(b));
         if (e > b) {
             out.push_back('-');
