@@ -1,6 +1,7 @@
 // The whole client on the stand-in runtime: a page builds a menu bar over the
-// channel; a WM_COMMAND of the game window and an accelerator pressed through
-// the event loop reach the page as its menu event.
+// channel; a WM_COMMAND of the game window, an accelerator pressed through
+// the event loop and one the engine offers while the web view has the focus
+// reach the page as its menu event.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ struct Outcome {
     bool played = false;
     std::vector<std::string> setup_answers;
     HMENU bar_in_fullscreen = reinterpret_cast<HMENU>(1);
+    std::vector<std::pair<std::string, int>> engine_keys;  // key offered, handled
     std::vector<json> events;  // payloads delivered to the page's handler
 } g_outcome;
 
@@ -99,7 +101,7 @@ HWND game_window() { return ::FindWindowW(veloria::host::win32::kWindowClassName
 void CALLBACK finish(HWND, UINT, UINT_PTR timer, DWORD) {
     // Bounded: a missing event fails the test instead of hanging it.
     static int ticks = 0;
-    if (menu_events().size() < 2 && ++ticks < 250) return;
+    if (menu_events().size() < 3 && ++ticks < 250) return;
     ::KillTimer(nullptr, timer);
     g_outcome.events = menu_events();
     g_backend->quit(0);
@@ -129,6 +131,21 @@ void CALLBACK play_page(HWND, UINT, UINT_PTR timer, DWORD) {
     ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(2, 0), 0);  // Music: the second item
     // Through the backend's own loop, which translates accelerators.
     ::PostMessageW(window, WM_KEYDOWN, VK_F5, 1);
+    // Keys the engine holds while the web view has the focus: only a press
+    // the bar claims with exactly its modifiers is taken from the page.
+    auto offer = [](const char* name, int kind, unsigned key) {
+        g_outcome.engine_keys.emplace_back(name, standin_accelerator_key(kind, key, 1));
+    };
+    offer("F5 down", 0, VK_F5);
+    offer("F5 up", 1, VK_F5);
+    offer("F6 down", 0, VK_F6);
+    BYTE keys[256]{};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    offer("Ctrl+F5 down", 0, VK_F5);
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
     ::SetTimer(nullptr, 0, 20, finish);
 }
 
@@ -150,7 +167,10 @@ TEST(WebView2MenuEvent, PicksAndAcceleratorsReachThePage) {
         EXPECT_TRUE(found) << callback << " not resolved: " << json(g_outcome.setup_answers).dump(1);
     }
     EXPECT_EQ(g_outcome.bar_in_fullscreen, nullptr);
+    EXPECT_EQ(g_outcome.engine_keys, (std::vector<std::pair<std::string, int>>{
+                                         {"F5 down", 1}, {"F5 up", 0}, {"F6 down", 0}, {"Ctrl+F5 down", 0}}));
     EXPECT_EQ(g_outcome.events, (std::vector<json>{{{"menu", 1}, {"id", "music"}, {"checked", true}},
+                                                  {{"menu", 1}, {"id", "save"}},
                                                   {{"menu", 1}, {"id", "save"}}}));
 }
 

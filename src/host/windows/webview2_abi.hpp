@@ -106,6 +106,12 @@ constexpr GUID parse_iid(const char (&s)[37]) {
     V(COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 17) \
     V(COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED, 18)
 
+#define VELORIA_WV2_ENUM_COREWEBVIEW2_KEY_EVENT_KIND(V) \
+    V(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 0)            \
+    V(COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, 1)              \
+    V(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 2)     \
+    V(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP, 3)
+
 #define VELORIA_WV2_ENUMS(X)                           \
     X(COREWEBVIEW2_WEB_RESOURCE_CONTEXT)                \
     X(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS)   \
@@ -116,7 +122,8 @@ constexpr GUID parse_iid(const char (&s)[37]) {
     X(COREWEBVIEW2_MOVE_FOCUS_REASON)                   \
     X(COREWEBVIEW2_BOUNDS_MODE)                         \
     X(COREWEBVIEW2_PROCESS_FAILED_KIND)                 \
-    X(COREWEBVIEW2_WEB_ERROR_STATUS)
+    X(COREWEBVIEW2_WEB_ERROR_STATUS)                    \
+    X(COREWEBVIEW2_KEY_EVENT_KIND)
 
 #define VELORIA_WV2_ENUMERATOR(name, value) name = value,
 #define VELORIA_WV2_DECLARE_ENUM(Name) \
@@ -135,6 +142,15 @@ enum COREWEBVIEW2_PDF_TOOLBAR_ITEMS : std::uint32_t {};
 enum COREWEBVIEW2_SHARED_BUFFER_ACCESS : std::uint32_t {};
 enum COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND : std::uint32_t {};
 
+struct COREWEBVIEW2_PHYSICAL_KEY_STATUS {
+    UINT32 RepeatCount;
+    UINT32 ScanCode;
+    BOOL IsExtendedKey;
+    BOOL IsMenuKeyDown;
+    BOOL WasKeyDown;
+    BOOL IsKeyReleased;
+};
+
 struct COREWEBVIEW2_COLOR {
     BYTE A;
     BYTE R;
@@ -143,7 +159,6 @@ struct COREWEBVIEW2_COLOR {
 };
 
 // Interfaces that appear only as pointer parameters of declared methods.
-struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
 struct ICoreWebView2BrowserProcessExitedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
@@ -616,6 +631,14 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     VELORIA_WV2_EVENT(M, FrameCreated, ICoreWebView2FrameChildFrameCreatedEventHandler)
 #define VELORIA_WV2_METHODS_ICoreWebView2FrameCreatedEventArgs(M) M(get_Frame, (ICoreWebView2Frame * *frame))
 
+#define VELORIA_WV2_METHODS_ICoreWebView2AcceleratorKeyPressedEventArgs(M) \
+    M(get_KeyEventKind, (COREWEBVIEW2_KEY_EVENT_KIND * kind))                 \
+    M(get_VirtualKey, (UINT * key))                                           \
+    M(get_KeyEventLParam, (INT * lparam))                                     \
+    M(get_PhysicalKeyStatus, (COREWEBVIEW2_PHYSICAL_KEY_STATUS * status))     \
+    M(get_Handled, (BOOL * handled))                                          \
+    M(put_Handled, (BOOL handled))
+
 #define VELORIA_WV2_HANDLER(M, Sender, Args) M(Invoke, (Sender * sender, Args * args))
 #define VELORIA_WV2_COMPLETION(M, Result) M(Invoke, (HRESULT error, Result result))
 
@@ -645,6 +668,8 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2WebResourceRequestedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2WebMessageReceivedEventHandler(M) \
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2WebMessageReceivedEventArgs)
+#define VELORIA_WV2_METHODS_ICoreWebView2AcceleratorKeyPressedEventHandler(M) \
+    VELORIA_WV2_HANDLER(M, ICoreWebView2Controller, ICoreWebView2AcceleratorKeyPressedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2FrameCreatedEventHandler(M) \
     VELORIA_WV2_HANDLER(M, ICoreWebView2, ICoreWebView2FrameCreatedEventArgs)
 #define VELORIA_WV2_METHODS_ICoreWebView2FrameChildFrameCreatedEventHandler(M) \
@@ -743,6 +768,9 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     X(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, "5c19e9e0-092f-486b-affa-ca8231913039") \
     X(ICoreWebView2WebResourceRequestedEventHandler, IUnknown, "ab00b74c-15f1-4646-80e8-e76341d25d71") \
     X(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, "57213f19-00e6-49fa-8e07-898ea01ecbd2")    \
+    X(ICoreWebView2AcceleratorKeyPressedEventArgs, IUnknown, "9f760f8a-fb79-42be-9990-7b56900fa9c7")   \
+    X(ICoreWebView2AcceleratorKeyPressedEventHandler, IUnknown,                                        \
+      "b29c7e28-fa79-41a8-8e44-65811c76dcb2")                                                          \
     X(ICoreWebView2Frame, IUnknown, "f1131a5e-9ba9-11eb-a8b3-0242ac130003")                            \
     X(ICoreWebView2Frame2, ICoreWebView2Frame, "7a6a5834-d185-4dbf-b63f-4a9bc43107d4")                 \
     X(ICoreWebView2Frame3, ICoreWebView2Frame2, "b50d82cc-cc28-481d-9614-cb048895e6a0")                \

@@ -27,6 +27,7 @@ struct WebView2View::State {
     std::string label;
     std::vector<std::string> schemes;
     std::function<bool(std::string_view)> navigation_check;
+    std::function<bool(UINT, LPARAM)> menu_key;
 
     HWND window = nullptr;  // the game window
     HWND child = nullptr;   // the host child window
@@ -389,6 +390,22 @@ HRESULT on_process_failed(const WeakState& weak, ICoreWebView2ProcessFailedEvent
     return S_OK;
 }
 
+HRESULT on_accelerator_key(const WeakState& weak, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    auto s = weak.lock();
+    if (!s || !s->menu_key || args == nullptr) return S_OK;
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    INT data = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key)) ||
+        FAILED(args->get_KeyEventLParam(&data)))
+        return S_OK;
+    // Presses only, as the host's loop translates them; releases stay the page's.
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+        return S_OK;
+    if (s->menu_key(key, static_cast<LPARAM>(static_cast<UINT32>(data)))) args->put_Handled(TRUE);
+    return S_OK;
+}
+
 template <class Source, class Handler>
 Result<void> subscribe(const StatePtr& state, const ComPtr<Source>& source,
                        HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
@@ -505,6 +522,16 @@ Result<void> register_page_requests(const StatePtr& state) {
                     return S_OK;
                 })));
     }
+
+    // Keys the engine holds while the web view has the focus never reach the
+    // host's loop: the window's menu accelerators are offered them here.
+    VELORIA_WV2_TRY_RESULT(subscribe(
+        state, state->controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
+        &ICoreWebView2Controller::remove_AcceleratorKeyPressed,
+        make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+            [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                return on_accelerator_key(weak, args);
+            })));
 
     // A page that cannot load, and a renderer that dies: the core decides.
     VELORIA_WV2_TRY_RESULT(subscribe(
@@ -647,6 +674,7 @@ Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& s
     state->label = setup.label;
     state->schemes = setup.schemes;
     state->navigation_check = setup.navigation_check;
+    state->menu_key = setup.menu_key;
     state->window = setup.window;
 
     // 1. A single-threaded apartment on the event-loop thread.
@@ -726,6 +754,7 @@ win32::WebViewFactory webview2_factory(bool runtime_available, std::string ident
         setup.url = context.plan.url;
         setup.scripts = context.plan.scripts;
         setup.schemes = context.plan.schemes;
+        setup.menu_key = context.menu_key;
         setup.profile_folder = std::move(folder.value());
         auto view = create_webview2_view(setup, context.sink);
         if (!view) return view.error();

@@ -29,6 +29,9 @@ struct WebViewSetup {
     // Put to every top-level navigation start; false cancels it. Empty: every
     // URL is allowed (the client has no navigation rule of its own).
     std::function<bool(std::string_view url)> navigation_check;
+    // Offered every key press the engine holds before the page; true takes
+    // it from the page. Empty: the page gets every key.
+    std::function<bool(UINT virtual_key, LPARAM key_data)> menu_key;
 };
 
 class WebView2View;

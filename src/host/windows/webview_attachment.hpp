@@ -42,6 +42,10 @@ struct AttachmentContext {
     HWND window = nullptr;
     const WindowPlan& plan;
     HostSink& sink;
+    // A key press the web view's engine received before the page: offered to
+    // the window's menu bar (virtual key, the key message's lParam). True
+    // when a menu item took it; the page must not see it then.
+    std::function<bool(UINT virtual_key, LPARAM key_data)> menu_key;
 };
 
 // Creates the web view of a window; returns once it exists or has failed.

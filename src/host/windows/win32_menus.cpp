@@ -158,29 +158,38 @@ Result<BuiltMenu> build_native_menu(const std::vector<NativeMenuItem>& items, bo
     return built;
 }
 
-UniqueAccelerators build_accelerators(const std::vector<NativeMenuItem>& items) {
-    std::vector<ACCEL> table;
-    collect_accelerators(items, table);
-    if (table.empty()) return {};
-    return UniqueAccelerators(::CreateAcceleratorTableW(table.data(), static_cast<int>(table.size())));
-}
-
 Result<void> Win32Menus::set_menu_bar(std::optional<NativeMenu> menu) {
     if (window_ == nullptr) return make_error("the window is gone");
     BuiltMenu next;
     UniqueAccelerators keys;
+    std::vector<ACCEL> key_list;
     if (menu) {
         auto built = build_native_menu(menu->items, true);
         if (!built) return built.error();
         next = std::move(*built);
-        keys = build_accelerators(menu->items);
+        collect_accelerators(menu->items, key_list);
+        if (!key_list.empty())
+            keys.reset(::CreateAcceleratorTableW(key_list.data(), static_cast<int>(key_list.size())));
     }
     // The window lets go of the old bar before it is destroyed.
     BuiltMenu old = std::move(bar_);
     bar_ = std::move(next);
     accelerators_ = std::move(keys);
+    accelerator_keys_ = std::move(key_list);
     place_bar_();
     return {};
+}
+
+bool Win32Menus::post_accelerator(UINT virtual_key, bool ctrl, bool shift, bool alt) {
+    if (window_ == nullptr) return false;
+    const BYTE modifiers = (ctrl ? FCONTROL : 0) | (shift ? FSHIFT : 0) | (alt ? FALT : 0);
+    for (const ACCEL& accel : accelerator_keys_) {
+        if (accel.key != virtual_key || (accel.fVirt & (FCONTROL | FSHIFT | FALT)) != modifiers) continue;
+        // Posted: the key arrives inside the engine's event, which must not
+        // see its web view closed under it by the item's action.
+        return ::PostMessageW(window_, WM_COMMAND, MAKEWPARAM(accel.cmd, 1), 0) != 0;
+    }
+    return false;
 }
 
 Result<void> Win32Menus::popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) {

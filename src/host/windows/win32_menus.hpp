@@ -27,9 +27,6 @@ struct BuiltMenu {
 // A native menu for `items`: the bar form (CreateMenu) or a popup.
 Result<BuiltMenu> build_native_menu(const std::vector<NativeMenuItem>& items, bool bar);
 
-// The accelerator table of the items that claim their keys, or none.
-UniqueAccelerators build_accelerators(const std::vector<NativeMenuItem>& items);
-
 // Posted to the window to show a pending context menu outside the call
 // that asked for it.
 inline constexpr UINT kShowPopupMessage = WM_APP + 40;
@@ -50,6 +47,10 @@ public:
 
     HMENU bar() const { return bar_.menu.get(); }
     HACCEL accelerators() const { return accelerators_.get(); }
+    // A key pressed while another process holds the keyboard (the web view's
+    // engine): when the bar claims it with exactly these modifiers, its
+    // command is posted to the window as an accelerator's WM_COMMAND.
+    bool post_accelerator(UINT virtual_key, bool ctrl, bool shift, bool alt);
     // Handles kShowPopupMessage.
     void show_pending_popup();
     // The window is going: nothing may point at it any more.
@@ -61,6 +62,7 @@ private:
     std::function<void(MenuAction)> window_action_;
     BuiltMenu bar_;
     UniqueAccelerators accelerators_;
+    std::vector<ACCEL> accelerator_keys_;  // what accelerators_ holds
     struct PendingPopup {
         NativeMenu menu;
         std::optional<LogicalPoint> at;

@@ -134,7 +134,8 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(const WindowPlan& plan,
         if (auto entered = self->set_fullscreen(true); !entered) return entered.error();
     }
     if (web_views) {
-        auto web_view = web_views(AttachmentContext{window, plan, sink});
+        auto web_view = web_views(AttachmentContext{
+            window, plan, sink, [raw = self.get()](UINT key, LPARAM data) { return raw->take_menu_key(key, data); }});
         if (!web_view) return web_view.error();
         self->web_view_ = std::move(web_view.value());
         self->fit_web_view();
@@ -321,6 +322,14 @@ void Win32Window::reload() {
 
 void Win32Window::show_builtin_page(const std::string& html, const std::string& url) {
     if (web_view_) web_view_->show_builtin_page(html, url);
+}
+
+bool Win32Window::take_menu_key(UINT virtual_key, LPARAM key_data) {
+    if (!menus_ || window_ == nullptr) return false;
+    // The engine's window shares this thread's key state; a system key
+    // also says in its data whether Alt was down.
+    const bool alt = ::GetKeyState(VK_MENU) < 0 || (key_data & (LPARAM(1) << 29)) != 0;
+    return menus_->post_accelerator(virtual_key, ::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_SHIFT) < 0, alt);
 }
 
 void Win32Window::fit_web_view() {

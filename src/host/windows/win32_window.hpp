@@ -55,6 +55,9 @@ public:
     MenuSurface* menus() override { return menus_.get(); }
     // The accelerators of the menu bar, for the event loop; null for none.
     HACCEL menu_accelerators() const { return menus_ ? menus_->accelerators() : nullptr; }
+    // A key press the web view's engine holds: true when the menu bar claims
+    // it with the modifiers down now (its command is then posted).
+    bool take_menu_key(UINT virtual_key, LPARAM key_data);
     // The game window behind `handle`, or null for any other window.
     static Win32Window* from_handle(HWND handle);
 

@@ -76,5 +76,11 @@ STANDIN_API int standin_navigation_failed(const wchar_t* uri, int web_error_stat
  * Returns the number of handlers that heard of it. */
 STANDIN_API int standin_process_failed(int kind);
 
+/* A key the runtime offers the host before the page sees it, as
+ * AcceleratorKeyPressed (COREWEBVIEW2_KEY_EVENT_KIND, virtual key, the key
+ * message's lParam). Returns 1 when a handler marked it handled (the page
+ * would not see it), 0 when not, -1 when there is no controller. */
+STANDIN_API int standin_accelerator_key(int kind, unsigned virtual_key, int lparam);
+
 /* The window the controller was created in, or null. */
 STANDIN_API HWND standin_controller_parent(void);

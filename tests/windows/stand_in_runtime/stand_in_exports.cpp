@@ -274,6 +274,16 @@ STANDIN_API int standin_process_failed(int kind) {
         static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
 }
 
+STANDIN_API int standin_accelerator_key(int kind, unsigned virtual_key, int lparam) {
+    auto& controller = current_controller();
+    if (!controller || controller->closed_) return -1;
+    auto args = make_object<AcceleratorKeyArgs>(static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(kind), virtual_key, lparam);
+    controller->AcceleratorKeyPressed_.raise<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        static_cast<ICoreWebView2Controller*>(controller.get()),
+        static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
+    return args->handled_ ? 1 : 0;
+}
+
 STANDIN_API HWND standin_controller_parent(void) {
     auto& controller = current_controller();
     return controller ? controller->parent_ : nullptr;

@@ -381,6 +381,49 @@ HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIN
     return S_OK;
 }
 
+HRESULT AcceleratorKeyArgs::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::get_VirtualKey(UINT* key) {
+    if (key == nullptr) return E_POINTER;
+    *key = key_;
+    return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::get_KeyEventLParam(INT* lparam) {
+    if (lparam == nullptr) return E_POINTER;
+    *lparam = lparam_;
+    return S_OK;
+}
+
+// Unpacked from the lParam, as the runtime reports it.
+HRESULT AcceleratorKeyArgs::get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) {
+    if (status == nullptr) return E_POINTER;
+    const auto bits = static_cast<std::uint32_t>(lparam_);
+    status->RepeatCount = bits & 0xFFFF;
+    status->ScanCode = (bits >> 16) & 0xFF;
+    status->IsExtendedKey = (bits >> 24) & 1;
+    status->IsMenuKeyDown = (bits >> 29) & 1;
+    status->WasKeyDown = (bits >> 30) & 1;
+    status->IsKeyReleased = (bits >> 31) & 1;
+    return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::get_Handled(BOOL* handled) {
+    if (handled == nullptr) return E_POINTER;
+    *handled = handled_;
+    return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::put_Handled(BOOL handled) {
+    journal("AcceleratorKeyPressedArgs.put_Handled", {handled != FALSE});
+    handled_ = handled;
+    return S_OK;
+}
+
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
     journal("WebView.AddScriptToExecuteOnDocumentCreated", {text(script)});

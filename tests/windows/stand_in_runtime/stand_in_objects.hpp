@@ -241,6 +241,29 @@ private:
     COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+class AcceleratorKeyArgs final
+    : public Simple<ICoreWebView2AcceleratorKeyPressedEventArgs,
+                    Layer_ICoreWebView2AcceleratorKeyPressedEventArgs> {
+public:
+    AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, INT lparam)
+        : kind_(kind), key_(key), lparam_(lparam) {
+        offer({iid_of<ICoreWebView2AcceleratorKeyPressedEventArgs>});
+    }
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override;
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override;
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override;
+    HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override;
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
+
+    BOOL handled_ = FALSE;
+
+private:
+    COREWEBVIEW2_KEY_EVENT_KIND kind_;
+    UINT key_;
+    INT lparam_;
+};
+
 // Settings 1..9; a legacy runtime offers 1..3.
 class Settings final
     : public Stack<ChainObject<ICoreWebView2Settings9>, Layer_ICoreWebView2Settings, Layer_ICoreWebView2Settings2,
@@ -430,6 +453,14 @@ public:
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override;
     HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* allow) override;
     HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override;
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                        EventRegistrationToken* token) override {
+        return AcceleratorKeyPressed_.add("AcceleratorKeyPressed", handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+        return AcceleratorKeyPressed_.remove("AcceleratorKeyPressed", token);
+    }
+    EventList AcceleratorKeyPressed_;
 
     HWND parent_;
     ComPtr<WebView> webview_;
