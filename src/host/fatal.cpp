@@ -18,7 +18,7 @@ bool backtrace_requested() {
 }  // namespace
 
 std::string fatal_report_head(std::string_view thread_name, std::uint64_t thread_id,
-                              std::string_view message, const std::source_location& where) {
+                              std::string_view message, const SourceLocation& where) {
     std::string text = "\nfatal error in thread '";
     text += thread_name.empty() ? std::string_view("<unnamed>") : thread_name;
     text += "' (id ";
@@ -35,7 +35,7 @@ std::string fatal_report_head(std::string_view thread_name, std::uint64_t thread
     return text;
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourceLocation where) {
     std::string text =
         fatal_report_head(current_thread_name(), current_thread_id(), message, where);
     const bool trace = backtrace_requested();

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "support/source_location.hpp"
 
 namespace veloria::host {
 
@@ -14,11 +15,11 @@ inline constexpr const char* kBacktraceVariable = "VELORIA_BACKTRACE";
 // The report text without the trace or hint: a line feed, a header naming the
 // thread, its id and `where`, then `message` on its own line.
 std::string fatal_report_head(std::string_view thread_name, std::uint64_t thread_id,
-                              std::string_view message, const std::source_location& where);
+                              std::string_view message, const SourceLocation& where);
 
 // Writes the report to standard error and ends the process at once through
 // platform_fail_fast: no unwinding, no clean-up.
 [[noreturn]] void fatal(std::string_view message,
-                        std::source_location where = std::source_location::current());
+                        SourceLocation where = SourceLocation::current());
 
 }  // namespace veloria::host

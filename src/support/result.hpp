@@ -2,17 +2,18 @@
 // and where it was raised. Nothing in the libraries throws across an API.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "support/source_location.hpp"
+
 namespace veloria {
 
 struct Error {
     std::string message;
-    std::source_location where = std::source_location::current();
+    SourceLocation where = SourceLocation::current();
 
     // "file:line:column" of the place that raised the error.
     std::string location() const {
@@ -22,7 +23,7 @@ struct Error {
 };
 
 inline Error make_error(std::string message,
-                        std::source_location where = std::source_location::current()) {
+                        SourceLocation where = SourceLocation::current()) {
     return Error{std::move(message), where};
 }
 

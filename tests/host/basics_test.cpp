@@ -77,7 +77,7 @@ TEST(WindowLabelTest, Rule) {
 }
 
 TEST(FatalReportTest, HeadFormat) {
-    const auto here = std::source_location::current();
+    const auto here = SourceLocation::current();
     const std::string expected = "\nfatal error in thread 'main' (id 4242) at " +
                                  std::string(here.file_name()) + ":" + std::to_string(here.line()) +
                                  ":" + std::to_string(here.column()) + ":\nboom\n";

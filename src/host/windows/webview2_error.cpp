@@ -26,7 +26,7 @@ std::string hresult_text(HRESULT code) {
     return text;
 }
 
-Error webview2_error(HRESULT code, std::source_location where) {
+Error webview2_error(HRESULT code, SourceLocation where) {
     return Error{"WebView2 error: " + hresult_text(code), where};
 }
 

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include <source_location>
 #include <string>
 
+#include "support/source_location.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host::wv2 {
@@ -15,7 +15,7 @@ namespace veloria::host::wv2 {
 std::string hresult_text(HRESULT code);
 
 // "WebView2 error: " + hresult_text(code).
-Error webview2_error(HRESULT code, std::source_location where = std::source_location::current());
+Error webview2_error(HRESULT code, SourceLocation where = SourceLocation::current());
 
 // What web view creation reports: "failed to create webview: " + the cause.
 Error creation_error(const Error& cause);

@@ -123,7 +123,7 @@ using StatePtr = std::shared_ptr<WebView2View::State>;
 using WeakState = std::weak_ptr<WebView2View::State>;
 
 // Every failure of a step ends creation with the same wording.
-Error failed(HRESULT code, std::source_location where = std::source_location::current()) {
+Error failed(HRESULT code, SourceLocation where = SourceLocation::current()) {
     return creation_error(webview2_error(code, where));
 }
 
