@@ -73,6 +73,15 @@ Component::Component(Component&&) noexcept = default;
 Component& Component::operator=(Component&&) noexcept = default;
 Component::~Component() = default;
 
+std::regex compile_regexp(const std::string& body) {
+    auto flags = std::regex::ECMAScript | std::regex::optimize;
+#if defined(__GLIBCXX__)
+    // The translation refuses back-references, the one thing this mode lacks.
+    flags |= std::regex_constants::__polynomial;
+#endif
+    return std::regex(body, flags);
+}
+
 Result<Component> Component::compile(std::string_view input, const EncodingCallback& encode,
                                      const Options& options) {
     auto parsed = parse_pattern_string(input, options, encode);
@@ -200,7 +209,7 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
         return c;
     }
     try {
-        m.regex = std::regex(re, std::regex::ECMAScript | std::regex::optimize);
+        m.regex = compile_regexp(re);
     } catch (const std::exception&) {
         return make_error("pattern '" + std::string(input) +
                           "' gives a regular expression that cannot be compiled");

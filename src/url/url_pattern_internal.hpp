@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,12 @@ struct TranslatedRegexp {
     bool nullable = false;   // can match the empty string
 };
 Result<TranslatedRegexp> translate_regexp(std::string_view js_body, bool ignore_case);
+
+// Compiles a translated body as every component does: ECMAScript syntax run
+// by the standard library's breadth-first executor, whose time stays
+// polynomial in the input where backtracking explodes on bodies as plain as
+// ":a:b:c:d" gives. Throws std::regex_error.
+std::regex compile_regexp(const std::string& body);
 
 // A std::regex atom matching exactly the ASCII bytes for which `keep` is true.
 std::string ascii_class(const std::function<bool(unsigned char)>& keep);

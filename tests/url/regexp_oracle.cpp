@@ -27,7 +27,7 @@ int main() {
         }
         std::regex re;
         try {
-            re = std::regex("(" + translated->body + ")", std::regex::ECMAScript);
+            re = veloria::url::pattern::compile_regexp("(" + translated->body + ")");
         } catch (const std::exception& e) {
             std::cout << "ERR std::regex: " << e.what() << "\n";
             continue;
