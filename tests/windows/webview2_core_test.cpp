@@ -14,6 +14,7 @@
 #include "host/windows/win32_backend.hpp"
 #include "main/startup.hpp"
 #include "stand_in_control.h"
+#include "stand_in_journal.hpp"
 
 using nlohmann::json;
 
@@ -36,36 +37,9 @@ struct Outcome {
 veloria::host::win32::Win32Backend* g_backend = nullptr;
 Outcome g_outcome;
 
-std::vector<std::pair<std::string, json>> journal_lines() {
-    std::vector<std::pair<std::string, json>> lines;
-    std::istringstream in(standin_journal());
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto space = line.find(' ');
-        lines.emplace_back(line.substr(0, space), json::parse(line.substr(space + 1)));
-    }
-    return lines;
-}
-
-std::vector<std::string> executed_scripts() {
-    std::vector<std::string> scripts;
-    for (const auto& [call, args] : journal_lines())
-        if (call == "WebView.ExecuteScript") scripts.push_back(args[0].get<std::string>());
-    return scripts;
-}
-
-// The key the host built into its invoke script, as the page would have it.
-std::string key_from_scripts() {
-    for (const auto& [call, args] : journal_lines()) {
-        if (call != "WebView.AddScriptToExecuteOnDocumentCreated") continue;
-        const std::string script = args[0].get<std::string>();
-        const auto at = script.find("const key = ");
-        if (at == std::string::npos) continue;
-        const auto end = script.find(';', at);
-        return json::parse(script.substr(at + 12, end - at - 12)).get<std::string>();
-    }
-    return {};
-}
+using veloria::testing::executed_scripts;
+using veloria::testing::journal_lines;
+using veloria::testing::key_from_scripts;
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 

@@ -18,6 +18,7 @@
 #include "host/windows/win32_window.hpp"
 #include "main/startup.hpp"
 #include "stand_in_control.h"
+#include "stand_in_journal.hpp"
 
 using nlohmann::json;
 
@@ -36,35 +37,9 @@ struct Outcome {
     std::vector<json> events;  // payloads delivered to the page's handler
 } g_outcome;
 
-std::vector<std::pair<std::string, json>> journal_lines() {
-    std::vector<std::pair<std::string, json>> lines;
-    std::istringstream in(standin_journal());
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto space = line.find(' ');
-        lines.emplace_back(line.substr(0, space), json::parse(line.substr(space + 1)));
-    }
-    return lines;
-}
-
-std::vector<std::string> executed_scripts() {
-    std::vector<std::string> scripts;
-    for (const auto& [call, args] : journal_lines())
-        if (call == "WebView.ExecuteScript") scripts.push_back(args[0].get<std::string>());
-    return scripts;
-}
-
-std::string key_from_scripts() {
-    for (const auto& [call, args] : journal_lines()) {
-        if (call != "WebView.AddScriptToExecuteOnDocumentCreated") continue;
-        const std::string script = args[0].get<std::string>();
-        const auto at = script.find("const key = ");
-        if (at == std::string::npos) continue;
-        const auto end = script.find(';', at);
-        return json::parse(script.substr(at + 12, end - at - 12)).get<std::string>();
-    }
-    return {};
-}
+using veloria::testing::executed_scripts;
+using veloria::testing::journal_lines;
+using veloria::testing::key_from_scripts;
 
 // The payloads of menu events the host delivered to the page so far.
 std::vector<json> menu_events() {
