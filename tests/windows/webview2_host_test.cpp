@@ -22,6 +22,7 @@
 #include "host/windows/webview2_view.hpp"
 #include "host/windows/webview2_wait.hpp"
 #include "stand_in_control.h"
+#include "stand_in_journal.hpp"
 
 namespace wv2 = veloria::host::wv2;
 using veloria::host::DragEvent;
@@ -58,12 +59,7 @@ struct JournalLine {
 
 std::vector<JournalLine> journal() {
     std::vector<JournalLine> lines;
-    std::istringstream in(standin_journal());
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto space = line.find(' ');
-        lines.push_back({line.substr(0, space), json::parse(line.substr(space + 1))});
-    }
+    for (auto& [call, args] : veloria::testing::journal_lines()) lines.push_back({call, std::move(args)});
     return lines;
 }
 

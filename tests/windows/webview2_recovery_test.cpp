@@ -16,6 +16,7 @@
 #include "host/windows/win32_backend.hpp"
 #include "main/startup.hpp"
 #include "stand_in_control.h"
+#include "stand_in_journal.hpp"
 
 using nlohmann::json;
 namespace wv2 = veloria::host::wv2;
@@ -38,13 +39,9 @@ bool g_played = false;
 
 Reaction reaction(std::string what, int handlers) {
     Reaction r{std::move(what), handlers, 0, {}};
-    std::istringstream in(standin_journal());
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto space = line.find(' ');
-        const std::string call = line.substr(0, space);
+    for (const auto& [call, args] : veloria::testing::journal_lines()) {
         if (call == "WebView.Reload") ++r.reloads;
-        if (call == "WebView.NavigateToString") r.pages.push_back(json::parse(line.substr(space + 1))[0]);
+        if (call == "WebView.NavigateToString") r.pages.push_back(args[0]);
     }
     standin_clear_journal();
     return r;
