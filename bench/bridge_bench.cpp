@@ -10,9 +10,10 @@
 #include "definition/app_definition.hpp"
 #include "definition/game_site.hpp"
 #include "headless_backend.hpp"
+#include "host/app_builder.hpp"
 #include "host/application.hpp"
-#include "host/application_core.hpp"
-#include "host/z85.hpp"
+#include "host/core/application_core.hpp"
+#include "host/bridge/z85.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -31,8 +32,8 @@ struct BridgeBench {
         backend.random_source = bytes;
         key = z85_encode(bytes).value();
         core = std::make_shared<ApplicationCore>(
-            backend, key, nullptr, std::move(definition::build_app_definition({}).value()));
-        if (!core->assemble()) std::abort();
+            backend, key, std::move(definition::build_app_definition({}).value()));
+        if (!assemble_core(*core)) std::abort();
         app = std::make_unique<Application>(core);
         WindowRequest request;
         request.label = "main";

@@ -17,9 +17,10 @@
 #include "definition/app_definition.hpp"
 #include "definition/game_site.hpp"
 #include "headless_backend.hpp"
+#include "host/app_builder.hpp"
 #include "host/application.hpp"
-#include "host/application_core.hpp"
-#include "host/z85.hpp"
+#include "host/core/application_core.hpp"
+#include "host/bridge/z85.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -41,9 +42,8 @@ public:
     Soak() {
         const std::vector<std::uint8_t> bytes(16, 7);
         key_ = z85_encode(bytes).value();
-        core_ = std::make_shared<ApplicationCore>(backend_, key_, nullptr,
-                                                  std::move(definition::build_app_definition({}).value()));
-        if (!core_->assemble()) std::abort();
+        core_ = std::make_shared<ApplicationCore>(backend_, key_, std::move(definition::build_app_definition({}).value()));
+        if (!assemble_core(*core_)) std::abort();
         app_ = std::make_unique<Application>(core_);
         WindowRequest request;
         request.label = "main";

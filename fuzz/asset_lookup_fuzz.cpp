@@ -3,7 +3,7 @@
 #include "definition/app_definition.hpp"
 #include "definition/asset_table.hpp"
 #include "fuzz_input.hpp"
-#include "host/asset_handler.hpp"
+#include "host/core/asset_handler.hpp"
 
 using namespace veloria;
 

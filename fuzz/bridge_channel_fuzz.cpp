@@ -3,8 +3,9 @@
 // engine reports it on the first line (empty: unknown), the message after.
 #include "bridge_fuzz_core.hpp"
 #include "fuzz_input.hpp"
-#include "host/bridge_decode.hpp"
-#include "host/caller_identity.hpp"
+#include "host/bridge/bridge_decode.hpp"
+#include "host/bridge/caller_identity.hpp"
+#include "host/rules/script_json.hpp"
 
 using namespace veloria;
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "headless_backend.hpp"
-#include "host/application_core.hpp"
-#include "host/bridge.hpp"
+#include "host/app_builder.hpp"
+#include "host/core/application_core.hpp"
+#include "host/bridge/bridge.hpp"
 
 namespace veloria::fuzz {
 
@@ -21,9 +22,8 @@ struct FuzzCore {
     FuzzCore() {
         auto definition = definition::build_app_definition({});
         if (!definition) std::abort();
-        core = std::make_shared<host::ApplicationCore>(backend, kFuzzKey, nullptr,
-                                                       std::move(definition.value()));
-        if (!core->assemble()) std::abort();
+        core = std::make_shared<host::ApplicationCore>(backend, kFuzzKey, std::move(definition.value()));
+        if (!assemble_core(*core)) std::abort();
         bridge = std::make_unique<host::Bridge>(*core);
     }
 

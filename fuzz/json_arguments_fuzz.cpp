@@ -1,10 +1,10 @@
 // Page JSON and the argument helpers the command groups share: the bounded
 // parse, the field readers, event targets and the script form of a value.
 #include "fuzz_input.hpp"
-#include "host/command.hpp"
+#include "host/bridge/command.hpp"
 #include "host/commands/arguments.hpp"
-#include "host/event_system.hpp"
-#include "host/page_json.hpp"
+#include "host/rules/script_json.hpp"
+#include "host/bridge/page_json.hpp"
 
 using namespace veloria;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz_input.hpp"
-#include "host/z85.hpp"
+#include "host/bridge/z85.hpp"
 
 namespace {
 

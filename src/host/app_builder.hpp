@@ -16,8 +16,11 @@
 
 namespace veloria::host {
 
-// Called once when the loop is ready; an error makes start-up fatal.
-using SetupHook = std::function<Result<void>(Application&)>;
+class ApplicationCore;
+
+// What build() does to a new core: its own assembly steps, then the command
+// groups in their fixed order. For fixtures that hold the core themselves.
+Result<void> assemble_core(ApplicationCore& core);
 
 class AppBuilder {
 public:

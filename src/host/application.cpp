@@ -1,13 +1,18 @@
 #include "host/application.hpp"
 
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 
 namespace veloria::host {
 
-Application::Application(std::shared_ptr<ApplicationCore> core) : core_(std::move(core)) {}
+Application::Application(std::shared_ptr<ApplicationCore> core, SetupHook setup_hook)
+    : core_(std::move(core)), setup_hook_(std::move(setup_hook)) {}
 Application::~Application() = default;
 
-int Application::run(RunEventHandler handler) { return core_->run(*this, std::move(handler)); }
+int Application::run(RunEventHandler handler) {
+    SetupStep setup;
+    if (setup_hook_) setup = [this] { return setup_hook_(*this); };
+    return core_->run(std::move(setup), std::move(handler));
+}
 
 Result<WindowHandle> Application::create_window(WindowRequest request) {
     return core_->create_window(std::move(request));

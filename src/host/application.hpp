@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ struct AppDefinition;
 namespace veloria::host {
 
 class ApplicationCore;
+class Application;
+
+// Called once when the loop is ready; an error makes start-up fatal.
+using SetupHook = std::function<Result<void>(Application&)>;
 
 class Application {
 public:
@@ -53,10 +58,11 @@ public:
     bool async_pool_started() const;
 
     // Made by AppBuilder::build.
-    explicit Application(std::shared_ptr<ApplicationCore> core);
+    explicit Application(std::shared_ptr<ApplicationCore> core, SetupHook setup_hook = {});
 
 private:
     std::shared_ptr<ApplicationCore> core_;
+    SetupHook setup_hook_;
 };
 
 }  // namespace veloria::host

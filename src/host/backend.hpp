@@ -16,12 +16,43 @@
 #include <string_view>
 #include <vector>
 
-#include "host/image_format.hpp"
-#include "host/known_folders.hpp"
-#include "host/page_recovery.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host {
+
+// Why a top-level load ended without a document, as a backend classifies
+// its engine's error.
+enum class LoadFailure {
+    Cancelled,    // stopped, replaced by another navigation, or turned into a download
+    Unreachable,  // no network, name not resolved, connection refused or lost, timeout
+    Insecure,     // the TLS handshake or the server's certificate failed
+    Other,        // anything else the engine reports; its own page stays
+};
+
+// Folders the platform reports (Backend::platform_folder).
+enum class PlatformFolder {
+    Home,
+    Desktop,
+    Documents,
+    Downloads,
+    Pictures,
+    Music,
+    Videos,
+    Public,
+    Templates,
+    Fonts,
+    Config,
+    Data,
+    LocalData,
+    Cache,
+    Temp,
+    Runtime,
+    Executable,  // the folder holding the running executable
+    Log,
+};
+
+// The image formats pages may hand the host, told apart by their first bytes.
+enum class ImageFormat { Png, Jpeg, Gif, Bmp, Ico };
 
 struct LogicalSize {
     int width = 0;
@@ -184,12 +215,13 @@ public:
 };
 // ---- end of window geometry, monitors and theme -----------------------------
 
-// What the core asks a backend to create: one window with one web view.
-struct WindowPlan {
+// How a window is made: what a program asks the host for (WindowRequest)
+// and what the core hands a backend (WindowPlan) share these.
+struct WindowOptions {
+    // Letters and digits, '-', '/', ':' and '_'; unique among open windows.
     std::string label;
-    std::string url;  // the page, as an absolute URL
     std::string title;
-    LogicalSize inner_size{1280, 720};
+    LogicalSize inner_size{800, 600};
     std::optional<LogicalSize> min_inner_size;
     std::optional<LogicalSize> max_inner_size;
     bool centred = false;
@@ -197,7 +229,13 @@ struct WindowPlan {
     bool decorations = true;
     bool resizable = true;
     bool focused = true;
+    // Absent in a request: the application's default window icon, if any.
     std::optional<RgbaImage> icon;
+};
+
+// What the core asks a backend to create: one window with one web view.
+struct WindowPlan : WindowOptions {
+    std::string url;  // the page, as an absolute URL
     // The full, ordered list: the core's own scripts first, then the window's.
     std::vector<DocumentScript> scripts;
     // The host schemes to register with the web view (asset scheme first).

@@ -1,7 +1,6 @@
 // What a program asks the host for when it opens a window.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,21 +9,8 @@
 
 namespace veloria::host {
 
-struct WindowRequest {
-    // Letters and digits, '-', '/', ':' and '_'; unique among open windows.
-    std::string label;
+struct WindowRequest : WindowOptions {
     url::Url url;  // the page, an external absolute URL
-    std::string title;
-    LogicalSize inner_size{800, 600};
-    std::optional<LogicalSize> min_inner_size;
-    std::optional<LogicalSize> max_inner_size;
-    bool centred = false;
-    bool fullscreen = false;
-    bool decorations = true;
-    bool resizable = true;
-    bool focused = true;
-    // Absent: the application's default window icon, if it has one.
-    std::optional<RgbaImage> icon;
     // The window's own document-start scripts; they run after the host's.
     std::vector<DocumentScript> scripts;
 };

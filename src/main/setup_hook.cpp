@@ -3,7 +3,7 @@
 #include <string>
 
 #include "definition/game_site.hpp"
-#include "host/fatal.hpp"
+#include "host/platform/fatal.hpp"
 #include "main/scripts/hotkey_script.hpp"
 
 namespace veloria::main {

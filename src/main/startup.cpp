@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "host/app_builder.hpp"
-#include "host/fatal.hpp"
-#include "host/platform_thread.hpp"
+#include "host/platform/fatal.hpp"
+#include "host/platform/platform_thread.hpp"
 #include "main/setup_hook.hpp"
 
 namespace veloria::main {

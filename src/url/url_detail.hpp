@@ -43,4 +43,13 @@ bool is_forbidden_domain_code_point(char32_t c);
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view part);
 bool ends_in_a_number(std::string_view ascii_domain);
 
+// How a run of the basic URL parser ended. `Ignored` is the standard's plain
+// "return" from inside a state override that leaves the record as it was.
+enum class Outcome { Done, Ignored, Failure };
+
+// Runs the state machine on `input` into `url`; `error` (may be null) gets
+// the reason of a failure.
+Outcome run_parser(std::string_view input, const Url* base, Url& url, State state_override,
+                   std::string* error);
+
 }  // namespace veloria::url::detail

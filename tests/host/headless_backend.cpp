@@ -1,6 +1,7 @@
 #include "headless_backend.hpp"
 
 #include "host/gtk/pixbuf_decoder.hpp"
+#include "host/rules/known_folders.hpp"
 
 namespace veloria::host::testing {
 
@@ -162,7 +163,7 @@ Result<void> HeadlessBackend::random_bytes(std::span<std::uint8_t> out) {
 Result<std::string> HeadlessBackend::platform_folder(PlatformFolder folder) const {
     auto it = folders.find(folder);
     if (it == folders.end()) {
-        return make_error("the system names no " + std::string(platform_folder_name(folder)) + " folder");
+        return missing_folder(folder);
     }
     return it->second;
 }

@@ -1,6 +1,7 @@
 #include "host_fixture.hpp"
 
-#include "host/z85.hpp"
+#include "host/app_builder.hpp"
+#include "host/bridge/z85.hpp"
 #include "url/url.hpp"
 
 namespace veloria::host::testing {
@@ -40,8 +41,8 @@ std::optional<CallbackCall> parse_run_callback(const std::string& script) {
 void HostTest::SetUp() {
     backend.random_source = kKeyBytes;
     key = z85_encode(kKeyBytes).value();
-    core = std::make_shared<ApplicationCore>(backend, key, nullptr, test_definition());
-    ASSERT_TRUE(core->assemble());
+    core = std::make_shared<ApplicationCore>(backend, key, test_definition());
+    ASSERT_TRUE(assemble_core(*core));
     app = std::make_unique<Application>(core);
     open_window("main", game_page());
 }

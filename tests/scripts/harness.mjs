@@ -12,7 +12,7 @@ export function readSource(relative) {
 // The same literal form the C++ side writes into the templates.
 export function scriptLiteral(text) {
   const escape = (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0');
-  return JSON.stringify(text).replace(/[<\u0080-\uffff]/g, escape);
+  return JSON.stringify(text).replace(/[<>&\u0080-\uffff]/g, escape);
 }
 
 function fill(template, values) {

@@ -1,5 +1,5 @@
 // plugin:app|* — the application's identity and app-level listeners.
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 

@@ -1,5 +1,7 @@
 #include "host/commands/arguments.hpp"
 
+#include "host/bridge/page_json.hpp"
+
 namespace veloria::host::args {
 namespace {
 
@@ -30,13 +32,9 @@ Result<bool> bool_field(const nlohmann::json& object, const char* name) {
 }
 
 Result<std::uint64_t> id_field(const nlohmann::json& object, const char* name) {
-    constexpr std::uint64_t kMaxSafeInteger = (std::uint64_t{1} << 53) - 1;
     auto it = object.find(name);
     if (it == object.end()) return make_error(std::string("missing argument `") + name + "`");
-    // nlohmann keeps non-negative integers as unsigned, negative ones as signed.
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= kMaxSafeInteger) {
-        return it->get<std::uint64_t>();
-    }
+    if (auto id = page_integer(*it)) return *id;
     return make_error(std::string("argument `") + name + "` must be a non-negative integer");
 }
 

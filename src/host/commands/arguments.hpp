@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/command.hpp"
+#include "host/bridge/command.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host::args {

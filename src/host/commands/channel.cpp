@@ -1,5 +1,5 @@
 // plugin:channel|fetch — hands the page a piece of channel data by id.
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 

@@ -1,5 +1,5 @@
 // plugin:event|* — page listeners and emits (docs/bridge.md, Events).
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 

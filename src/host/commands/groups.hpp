@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/backend.hpp"
-#include "host/command_registry.hpp"
+#include "host/bridge/command_registry.hpp"
 
 namespace veloria::host {
 

@@ -2,11 +2,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
-#include "host/known_folders.hpp"
-#include "host/path_rules.hpp"
+#include "host/rules/known_folders.hpp"
+#include "host/rules/path_rules.hpp"
 
 namespace veloria::host {
 namespace {

@@ -1,5 +1,5 @@
 // plugin:resources|close — frees one object a page holds by id.
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 

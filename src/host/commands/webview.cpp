@@ -1,10 +1,10 @@
 // plugin:webview|* — the web views. Each window holds one web view under the
 // window's own label, until its page closes it. Asynchronous like the window group: the web view is
 // found again on the event-loop thread because it may be gone.
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
-#include "host/geometry_json.hpp"
+#include "host/rules/geometry_json.hpp"
 
 namespace veloria::host {
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "host/application_core.hpp"
+#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
-#include "host/geometry_json.hpp"
+#include "host/rules/geometry_json.hpp"
 
 namespace veloria::host {
 namespace {

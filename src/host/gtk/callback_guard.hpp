@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "host/fatal.hpp"
+#include "host/platform/fatal.hpp"
 
 namespace veloria::host::gtk {
 

@@ -11,7 +11,7 @@ namespace {
 
 Result<std::string> present(const char* value, PlatformFolder folder) {
     if (value == nullptr || value[0] != '/') {
-        return make_error("the system names no " + std::string(platform_folder_name(folder)) + " folder");
+        return missing_folder(folder);
     }
     return std::string(value);
 }
@@ -27,7 +27,7 @@ Result<std::string> executable_folder() {
     std::vector<char> buffer(4096);
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
-        return make_error("the system names no executable folder");
+        return missing_folder(PlatformFolder::Executable);
     }
     std::string path(buffer.data(), static_cast<std::size_t>(length));
     path.erase(path.find_last_of('/') == 0 ? 1 : path.find_last_of('/'));

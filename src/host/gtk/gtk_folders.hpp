@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/known_folders.hpp"
+#include "host/rules/known_folders.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host::gtk {

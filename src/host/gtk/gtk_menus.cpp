@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/gtk/callback_guard.hpp"
+#include "host/gtk/pixbuf_decoder.hpp"
 
 namespace veloria::host::gtk {
 namespace {
@@ -66,14 +67,7 @@ std::string mnemonic_text(const std::string& text) {
 }
 
 GdkPixbuf* icon_pixbuf(const RgbaImage& icon) {
-    const std::size_t stride = static_cast<std::size_t>(icon.width) * 4;
-    if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != stride * icon.height) return nullptr;
-    GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
-    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height),
-                                                static_cast<int>(stride));
-    g_bytes_unref(bytes);
+    GdkPixbuf* full = pixbuf_from(icon);
     if (!full) return nullptr;
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, kIconSize, kIconSize, GDK_INTERP_BILINEAR);
     g_object_unref(full);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/rules/ascii.hpp"
 
 namespace veloria::host::gtk {
 namespace {
@@ -19,7 +20,7 @@ bool ends_with_dark(std::string_view name, char separator) {
     }
     const std::string_view tail = name.substr(name.size() - kDark.size());
     for (std::size_t i = 0; i < kDark.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != kDark[i]) return false;
+        if (ascii_lower(tail[i]) != kDark[i]) return false;
     }
     return true;
 }

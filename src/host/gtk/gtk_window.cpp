@@ -4,28 +4,15 @@
 
 #include <cmath>
 
-#include "host/frame_fit.hpp"
+#include "host/rules/frame_fit.hpp"
 #include "host/gtk/callback_guard.hpp"
+#include "host/gtk/pixbuf_decoder.hpp"
 #include "host/gtk/gtk_backend.hpp"
 #include "host/gtk/page_requests.hpp"
 #include "host/gtk/window_behaviours.hpp"
 
 namespace veloria::host::gtk {
 namespace {
-
-GdkPixbuf* pixbuf_from(const RgbaImage& icon) {
-    const std::size_t stride = static_cast<std::size_t>(icon.width) * 4;
-    if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != stride * icon.height) {
-        return nullptr;
-    }
-    GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height),
-                                                  static_cast<int>(stride));
-    g_bytes_unref(bytes);
-    return pixbuf;
-}
 
 // The work area of the primary monitor: the one that holds the point (0, 0).
 GdkRectangle primary_work_area(GdkDisplay* display) {

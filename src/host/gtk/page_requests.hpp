@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/gtk/gobject_ptr.hpp"
-#include "host/page_recovery.hpp"
+#include "host/backend.hpp"
 
 namespace veloria::host::gtk {
 

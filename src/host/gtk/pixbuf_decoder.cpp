@@ -7,6 +7,7 @@
 
 #include "host/gtk/callback_guard.hpp"
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/rules/image_format.hpp"
 
 namespace veloria::host::gtk {
 namespace {
@@ -124,6 +125,20 @@ Result<RgbaImage> decode_with_pixbuf(ImageFormat format, std::span<const std::ui
         return fits.error();
     }
     return to_rgba(pixbuf);
+}
+
+GdkPixbuf* pixbuf_from(const RgbaImage& image) {
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != stride * image.height) {
+        return nullptr;
+    }
+    GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                  static_cast<int>(image.width),
+                                                  static_cast<int>(image.height),
+                                                  static_cast<int>(stride));
+    g_bytes_unref(bytes);
+    return pixbuf;
 }
 
 }  // namespace veloria::host::gtk

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/backend.hpp"
+#include "host/rules/script_json.hpp"
 
 namespace veloria::host {
 
@@ -46,9 +47,5 @@ std::string render_invoke_script(std::string_view key, std::string_view bridge_o
 // The WebView2 channel object: window.ipc, frozen, forwarding to the
 // web-message channel.
 std::string_view webview2_channel_script();
-
-// `text` as a JSON string literal that is also safe inside HTML script text
-// ("<" escaped) and in older JS engines (U+2028/U+2029 escaped).
-std::string script_string_literal(std::string_view text);
 
 }  // namespace veloria::host

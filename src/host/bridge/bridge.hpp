@@ -1,0 +1,72 @@
+// The bridge: page calls over HTTP requests to the bridge scheme and over the
+// channel object, both ending in the same checks (docs/bridge.md):
+// key, caller classification, permission check, group and command lookup.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "definition/permission_set.hpp"
+#include "host/backend.hpp"
+#include "host/bridge/bridge_host.hpp"
+#include "host/bridge/command.hpp"
+
+namespace veloria::host {
+
+// Largest request body or channel text the bridge reads.
+inline constexpr std::size_t kMaxBridgeBody = 16 * 1024 * 1024;
+static_assert(kSchemeBodyReadLimit == kMaxBridgeBody + 1);
+
+// Request headers of a call over HTTP.
+inline constexpr std::string_view kKeyHeader = "Veloria-Key";
+inline constexpr std::string_view kCallbackHeader = "Veloria-Callback";
+inline constexpr std::string_view kErrorHeader = "Veloria-Error";
+
+// The identifier the permission check never refuses.
+inline constexpr std::string_view kChannelFetchCommand = "plugin:channel|fetch";
+
+// How a call ended, before it is put into the transport's form.
+struct CallFailure {
+    int status = 400;  // HTTP status; the channel ignores it
+    std::string text;
+};
+using CallOutcome = std::variant<CommandOutput, CallFailure>;
+
+class Bridge {
+public:
+    explicit Bridge(BridgeHost& host) : host_(host) {}
+
+    void handle_http(std::string_view window_label, SchemeRequest request,
+                     SchemeResponder respond);
+    void handle_channel(std::string_view window_label, std::string_view text,
+                        std::optional<std::string> source_url, ScriptSink reply);
+    void handle_relayed(std::string_view window_label, RelayedCall call, RelayReply reply);
+
+    // The permission check: the refusal to answer with, or nothing when the
+    // call is admitted. Needs only the head of a call, never its arguments.
+    std::optional<CallFailure> refusal(std::string_view identifier, std::string_view window_label,
+                                       const definition::CallerOrigin& origin) const;
+
+    // Group and command lookup and the command itself, for an admitted call
+    // from a document of `caller_origin` ("null" when unknown). `settle` runs
+    // exactly once, on the event-loop thread.
+    void dispatch(std::string identifier, Payload args, std::string_view window_label,
+                  std::string caller_origin, std::function<void(CallOutcome)> settle);
+
+private:
+    void report_wrong_key(std::string_view window_label) const;
+
+    BridgeHost& host_;
+};
+
+// Group and command of "plugin:<group>|<command>[|...]".
+struct CommandName {
+    std::string_view group;
+    std::string_view command;
+};
+CommandName split_identifier(std::string_view plugin_identifier);
+
+}  // namespace veloria::host

@@ -1,0 +1,77 @@
+// Bridge calls relayed from a frame's isolated script world: the key and the
+// caller's origin come from that world, which the page cannot reach; the call
+// itself is the page scripts' JSON text. Answers go back as JSON data.
+#include "host/bridge/bridge.hpp"
+#include "host/bridge/bridge_decode.hpp"
+#include "host/bridge/caller_identity.hpp"
+#include "host/bridge/run_key.hpp"
+
+namespace veloria::host {
+namespace {
+
+RelayAnswer unreadable(std::string text) {
+    return RelayAnswer{RelayAnswer::Kind::Unreadable, std::move(text)};
+}
+
+RelayAnswer answer(std::uint64_t id, CommandOutput output) {
+    nlohmann::json text = {{"id", id}};
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&output)) {
+        text["bytes"] = std::move(*bytes);
+    } else {
+        text["value"] = std::move(std::get<nlohmann::json>(output));
+    }
+    return RelayAnswer{RelayAnswer::Kind::Answer,
+                       text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
+RelayAnswer failure(std::uint64_t id, std::string text) {
+    return answer(id, nlohmann::json(std::move(text)));
+}
+
+}  // namespace
+
+void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, RelayReply reply) {
+    if (!run_key_matches(call.key, host_.key())) {
+        report_wrong_key(window_label);
+        return reply(RelayAnswer{});
+    }
+    // The head only: the payload is parsed once the call is admitted.
+    auto head = read_channel_head(call.text, host_.key());
+    if (!head) {
+        if (call.text.size() > kMaxBridgeBody) {
+            return reply(unreadable("call of " + std::to_string(call.text.size()) +
+                                    " bytes exceeds the bridge limit of " +
+                                    std::to_string(kMaxBridgeBody) + " bytes"));
+        }
+        return reply(unreadable("the call is not a JSON object in the page scripts' form"));
+    }
+    if (!head->error) return reply(unreadable("invalid `error`: expected a non-negative integer"));
+    const std::uint64_t error_id = *head->error;
+    if (auto* invalid = std::get_if<std::string>(&head->call)) {
+        return reply(failure(error_id, std::move(*invalid)));
+    }
+    auto& head_call = std::get<CallHead>(head->call);
+
+    // The engine's own view of the frame, read like an Origin header.
+    const auto caller = classify_origin_header(call.origin, host_.local_origins());
+    if (auto refused = refusal(head_call.identifier, window_label, caller)) {
+        return reply(failure(error_id, std::move(refused->text)));
+    }
+    auto args = decode_channel_payload(call.text);
+    if (!args) return reply(failure(error_id, std::move(args.error().message)));
+
+    std::string caller_origin = call.origin.empty() ? std::string("null") : call.origin;
+    // An answer for a page that has gone since would land in its successor.
+    dispatch(std::move(head_call.identifier), std::move(*args), window_label, std::move(caller_origin),
+             [this, reply = std::move(reply), ok = head_call.callback, err = error_id,
+              label = std::string(window_label), page = host_.page_of(window_label)](
+                 CallOutcome outcome) {
+                 if (host_.page_of(label) != page) return reply(RelayAnswer{});
+                 if (auto* failed = std::get_if<CallFailure>(&outcome)) {
+                     return reply(failure(err, std::move(failed->text)));
+                 }
+                 reply(answer(ok, std::move(std::get<CommandOutput>(outcome))));
+             });
+}
+
+}  // namespace veloria::host

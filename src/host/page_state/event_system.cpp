@@ -1,0 +1,86 @@
+#include "host/page_state/event_system.hpp"
+
+#include <algorithm>
+
+#include "host/rules/script_json.hpp"
+#include "host/rules/window_label.hpp"
+
+namespace veloria::host {
+
+Result<EventTarget> EventTarget::from_json(const nlohmann::json& json) {
+    if (!json.is_object()) return make_error("event target must be an object");
+    auto kind = json.find("kind");
+    if (kind == json.end() || !kind->is_string()) {
+        return make_error("event target needs a `kind` of Any, Window or Webview");
+    }
+    const auto& name = kind->get_ref<const std::string&>();
+    if (name == "Any") return EventTarget{Kind::Any, {}};
+    Kind parsed;
+    if (name == "Window") {
+        parsed = Kind::Window;
+    } else if (name == "Webview") {
+        parsed = Kind::Webview;
+    } else {
+        return make_error("unknown event target kind `" + name + "`");
+    }
+    auto label = json.find("label");
+    if (label == json.end() || !label->is_string() ||
+        !is_valid_label(label->get_ref<const std::string&>())) {
+        return make_error("event target of kind " + name + " needs a valid `label`");
+    }
+    return EventTarget{parsed, label->get<std::string>()};
+}
+
+bool EventSystem::is_valid_event_name(std::string_view name) { return is_valid_label(name); }
+
+std::uint64_t EventSystem::listen(std::string event, EventTarget target, std::uint64_t handler,
+                                  std::string owner) {
+    const std::uint64_t id = next_id_++;
+    listeners_.push_back({std::move(event), id, std::move(target), handler, std::move(owner)});
+    return id;
+}
+
+bool EventSystem::unlisten(std::string_view event, std::uint64_t id, std::string_view owner) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+        return l.id == id && l.event == event && l.owner == owner;
+    });
+    if (it == listeners_.end()) return false;
+    listeners_.erase(it);
+    return true;
+}
+
+std::vector<Listener> EventSystem::reached(std::string_view event,
+                                           const EventTarget* emit_target) const {
+    std::vector<Listener> out;
+    for (const auto& l : listeners_) {
+        if (l.event != event) continue;
+        if (emit_target == nullptr || emit_target->kind == EventTarget::Kind::Any ||
+            l.target.kind == EventTarget::Kind::Any || l.target == *emit_target) {
+            out.push_back(l);
+        }
+    }
+    return out;
+}
+
+bool EventSystem::has_window_listener(std::string_view event, std::string_view label) const {
+    return std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+        return l.event == event && l.target.kind == EventTarget::Kind::Window &&
+               l.target.label == label;
+    });
+}
+
+void EventSystem::remove_owner(std::string_view owner) {
+    std::erase_if(listeners_, [&](const Listener& l) { return l.owner == owner; });
+}
+
+void EventSystem::clear() { listeners_.clear(); }
+
+std::string EventSystem::delivery_script(const Listener& listener, std::string_view payload_text) {
+    std::string event = "{\"event\":" + script_json(listener.event) +
+                        ",\"id\":" + std::to_string(listener.id) + ",\"payload\":";
+    event += payload_text;
+    event += '}';
+    return run_callback_script_text(listener.handler, event);
+}
+
+}  // namespace veloria::host

@@ -1,0 +1,67 @@
+// Page listeners of the event system: who listens for which event, and which
+// listeners an emitted event reaches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/result.hpp"
+
+namespace veloria::host {
+
+struct EventTarget {
+    enum class Kind { Any, Window, Webview };
+    Kind kind = Kind::Any;
+    std::string label;  // empty for Any
+
+    bool operator==(const EventTarget&) const = default;
+
+    // {kind: "Any"} | {kind: "Window", label} | {kind: "Webview", label}
+    static Result<EventTarget> from_json(const nlohmann::json& json);
+};
+
+struct Listener {
+    std::string event;
+    std::uint64_t id = 0;
+    EventTarget target;
+    std::uint64_t handler = 0;  // the page's callback id
+    std::string owner;          // label of the web view that listens
+};
+
+class EventSystem {
+public:
+    // Event names follow the label rule: letters, digits, '-', '/', ':', '_'.
+    static bool is_valid_event_name(std::string_view name);
+
+    // Returns the new listener's id.
+    std::uint64_t listen(std::string event, EventTarget target, std::uint64_t handler,
+                         std::string owner);
+    // Removes the listener `id` of `event` that `owner` registered; false if none.
+    bool unlisten(std::string_view event, std::uint64_t id, std::string_view owner);
+
+    // The listeners an event reaches: all of them for a global emit (no
+    // target); for an emit to a target, those listening on Any or that target.
+    std::vector<Listener> reached(std::string_view event, const EventTarget* emit_target) const;
+
+    // Whether a listener for `event` names the window `label` as its target.
+    bool has_window_listener(std::string_view event, std::string_view label) const;
+
+    // A web view is gone: its listeners go with it.
+    void remove_owner(std::string_view owner);
+    void clear();
+
+    // The script that delivers one event to one listener: the handler id and
+    // the value as JSON produced here, never page text spliced into script.
+    // `payload_text` is the payload as script_json wrote it.
+    static std::string delivery_script(const Listener& listener, std::string_view payload_text);
+
+private:
+    std::vector<Listener> listeners_;
+    std::uint64_t next_id_ = 1;
+};
+
+}  // namespace veloria::host
