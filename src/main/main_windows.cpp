@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "host/windows/default_window_icon.hpp"
-#include "host/windows/stack_overflow_guard.hpp"
-#include "host/windows/win32_backend.hpp"
+#include "host/windows/win32/default_window_icon.hpp"
+#include "host/windows/win32/stack_overflow_guard.hpp"
+#include "host/windows/win32/win32_backend.hpp"
 #include "main/startup.hpp"
-#if __has_include("host/windows/webview2_provider.hpp")
-#include "host/windows/webview2_provider.hpp"
+#if __has_include("host/windows/webview2/webview2_provider.hpp")
+#include "host/windows/webview2/webview2_provider.hpp"
 #define VELORIA_HAVE_WEBVIEW2 1
 #endif
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/windows/process_settings.hpp"
-#include "host/windows/random_source.hpp"
-#include "host/windows/system_library.hpp"
-#include "host/windows/window_placement.hpp"
+#include "host/windows/win32/process_settings.hpp"
+#include "host/windows/win32/random_source.hpp"
+#include "host/windows/win32/system_library.hpp"
+#include "host/windows/win32/window_placement.hpp"
 
 namespace veloria::host::win32 {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/windows/win32_handles.hpp"
+#include "host/windows/win32/win32_handles.hpp"
 
 namespace veloria::host::win32 {
 namespace {

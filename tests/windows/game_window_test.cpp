@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "quiet_sink.hpp"
-#include "host/windows/win32_backend.hpp"
-#include "host/windows/win32_platform.hpp"
-#include "host/windows/win32_window.hpp"
-#include "host/windows/window_placement.hpp"
+#include "host/windows/win32/win32_backend.hpp"
+#include "host/windows/win32/win32_platform.hpp"
+#include "host/windows/win32/win32_window.hpp"
+#include "host/windows/win32/window_placement.hpp"
 
 inline bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 inline void PrintTo(const RECT& r, std::ostream* out) {

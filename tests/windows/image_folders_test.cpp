@@ -15,10 +15,11 @@
 
 #include "expected_images.hpp"
 #include "host/commands/groups.hpp"
-#include "host/known_folders.hpp"
-#include "host/windows/wic_decoder.hpp"
-#include "host/windows/wide_text.hpp"
-#include "host/windows/win32_backend.hpp"
+#include "host/rules/image_format.hpp"
+#include "host/rules/known_folders.hpp"
+#include "host/windows/win32/wic_decoder.hpp"
+#include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/win32_backend.hpp"
 
 namespace veloria::host::win32 {
 namespace {

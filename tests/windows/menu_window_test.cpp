@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "quiet_sink.hpp"
-#include "host/windows/win32_backend.hpp"
-#include "host/windows/win32_window.hpp"
+#include "host/windows/win32/win32_backend.hpp"
+#include "host/windows/win32/win32_window.hpp"
 
 namespace veloria::host::win32 {
 namespace {

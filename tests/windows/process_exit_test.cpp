@@ -8,7 +8,7 @@
 #include <thread>
 #include <string_view>
 
-#include "host/windows/win32_handles.hpp"
+#include "host/windows/win32/win32_handles.hpp"
 
 namespace veloria::host::win32 {
 namespace {

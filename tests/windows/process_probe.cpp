@@ -8,11 +8,11 @@
 #include <string>
 
 #include "quiet_sink.hpp"
-#include "host/fatal.hpp"
-#include "host/platform_thread.hpp"
-#include "host/windows/stack_overflow_guard.hpp"
-#include "host/windows/win32_backend.hpp"
-#include "host/windows/win32_window.hpp"
+#include "host/platform/fatal.hpp"
+#include "host/platform/platform_thread.hpp"
+#include "host/windows/win32/stack_overflow_guard.hpp"
+#include "host/windows/win32/win32_backend.hpp"
+#include "host/windows/win32/win32_window.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "quiet_sink.hpp"
-#include "host/windows/win32_backend.hpp"
-#include "host/windows/win32_window.hpp"
-#include "host/windows/window_placement.hpp"
+#include "host/windows/win32/win32_backend.hpp"
+#include "host/windows/win32/win32_window.hpp"
+#include "host/windows/win32/window_placement.hpp"
 
 inline bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 inline void PrintTo(const RECT& r, std::ostream* out) {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/windows/default_window_icon.hpp"
-#include "host/windows/stack_overflow_guard.hpp"
-#include "host/windows/win32_backend.hpp"
-#include "host/windows/win32_window.hpp"
+#include "host/windows/win32/default_window_icon.hpp"
+#include "host/windows/win32/stack_overflow_guard.hpp"
+#include "host/windows/win32/win32_backend.hpp"
+#include "host/windows/win32/win32_window.hpp"
 #include "host/app_builder.hpp"
 #include "main/setup_hook.hpp"
 #include "main/startup.hpp"

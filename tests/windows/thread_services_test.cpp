@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/platform_thread.hpp"
+#include "host/platform/platform_thread.hpp"
 
 namespace veloria::host {
 namespace {

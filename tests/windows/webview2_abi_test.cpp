@@ -1,7 +1,7 @@
 // Checks every interface and enumerator our WebView2 declarations carry
 // against the ABI facts file: a wrong IID or method order would call the wrong
 // function on a real runtime, which the stand-in runtime cannot notice.
-#include "host/windows/webview2_abi.hpp"
+#include "host/windows/webview2/webview2_abi.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

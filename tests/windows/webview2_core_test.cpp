@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/windows/webview2_provider.hpp"
-#include "host/windows/win32_backend.hpp"
+#include "host/windows/webview2/webview2_provider.hpp"
+#include "host/windows/win32/win32_backend.hpp"
 #include "main/startup.hpp"
 #include "stand_in_control.h"
 #include "stand_in_journal.hpp"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "host/windows/webview2_environment.hpp"
-#include "host/windows/webview2_runtime.hpp"
-#include "host/windows/webview2_scheme.hpp"
-#include "host/windows/webview2_text.hpp"
-#include "host/windows/webview2_view.hpp"
-#include "host/windows/webview2_wait.hpp"
+#include "host/windows/webview2/webview2_environment.hpp"
+#include "host/windows/webview2/webview2_runtime.hpp"
+#include "host/windows/webview2/webview2_scheme.hpp"
+#include "host/windows/webview2/webview2_text.hpp"
+#include "host/windows/webview2/webview2_view.hpp"
+#include "host/windows/webview2/webview2_wait.hpp"
 #include "stand_in_control.h"
 #include "stand_in_journal.hpp"
 

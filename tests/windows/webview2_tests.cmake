@@ -1,7 +1,7 @@
 # Tests of the WebView2 host, run under Wine. The host talks to our stand-in
 # runtime, built here as WebView2Loader.dll beside the test executables; the
 # shipped executable never sees it.
-include(${CMAKE_SOURCE_DIR}/src/host/windows/webview2.cmake)
+include(${CMAKE_SOURCE_DIR}/src/host/windows/webview2/webview2.cmake)
 
 set(VELORIA_ABI_JSON "${CMAKE_CURRENT_LIST_DIR}/webview2_abi.json")
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/windows/default_window_icon.hpp"
+#include "host/windows/win32/default_window_icon.hpp"
 
 namespace veloria::host::win32 {
 namespace {

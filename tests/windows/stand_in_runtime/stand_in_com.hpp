@@ -3,8 +3,8 @@
 // E_NOTIMPL for every declared method nobody implemented.
 #pragma once
 
-#include "host/windows/webview2_abi.hpp"
-#include "host/windows/webview2_com.hpp"
+#include "host/windows/webview2/webview2_abi.hpp"
+#include "host/windows/webview2/webview2_com.hpp"
 
 #include <nlohmann/json.hpp>
 

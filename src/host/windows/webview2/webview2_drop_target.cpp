@@ -1,0 +1,133 @@
+#include "host/windows/webview2/webview2_drop_target.hpp"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "host/windows/webview2/webview2_text.hpp"
+
+namespace veloria::host::wv2 {
+namespace {
+
+std::vector<std::string> dropped_paths(IDataObject* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr) return paths;
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (FAILED(data->GetData(&format, &medium))) return paths;
+    if (auto drop = static_cast<HDROP>(::GlobalLock(medium.hGlobal))) {
+        const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+            std::wstring path(length + 1, L'\0');
+            ::DragQueryFileW(drop, i, path.data(), length + 1);
+            path.resize(length);
+            paths.push_back(to_utf8(path));
+        }
+        ::GlobalUnlock(medium.hGlobal);
+    }
+    ::ReleaseStgMedium(&medium);
+    return paths;
+}
+
+bool carries_files(IDataObject* data) {
+    if (data == nullptr) return false;
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return data->QueryGetData(&format) == S_OK;
+}
+
+class DropTarget final : public IDropTarget {
+public:
+    DropTarget(HWND window, DragSink sink) : window_(window), sink_(std::move(sink)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
+            *out = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) std::default_delete<DropTarget>{}(this);
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+        active_ = carries_files(data);
+        if (active_) report(DragKind::Enter, dropped_paths(data), point);
+        return answer(effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* effect) override {
+        if (active_) report(DragKind::Over, {}, point);
+        return answer(effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        if (active_) report(DragKind::Leave, {}, POINTL{0, 0});
+        active_ = false;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+        if (active_) report(DragKind::Drop, dropped_paths(data), point);
+        const HRESULT result = answer(effect);
+        active_ = false;
+        return result;
+    }
+
+private:
+    ~DropTarget() = default;
+    friend struct std::default_delete<DropTarget>;
+
+    HRESULT answer(DWORD* effect) const {
+        if (effect != nullptr) *effect = active_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        return S_OK;
+    }
+
+    void report(DragKind kind, std::vector<std::string> paths, POINTL screen) {
+        POINT point{screen.x, screen.y};
+        double scale = 1.0;
+        if (kind != DragKind::Leave) {
+            ::ScreenToClient(window_, &point);
+            scale = dpi_scale();
+        } else {
+            point = POINT{0, 0};
+        }
+        DragEvent event;
+        event.kind = kind;
+        event.paths = std::move(paths);
+        event.x = point.x / scale;
+        event.y = point.y / scale;
+        // An exception must not unwind into OLE.
+        try {
+            sink_(event);
+        } catch (...) {
+        }
+    }
+
+    double dpi_scale() const {
+        using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+        static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
+            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+        const UINT dpi = get_dpi != nullptr ? get_dpi(window_) : 96;
+        return dpi == 0 ? 1.0 : dpi / 96.0;
+    }
+
+    std::atomic<ULONG> refs_{1};
+    HWND window_;
+    DragSink sink_;
+    bool active_ = false;
+};
+
+}  // namespace
+
+ComPtr<IDropTarget> make_drop_target(HWND window, DragSink sink) {
+    auto owned = std::make_unique<DropTarget>(window, std::move(sink));
+    return ComPtr<IDropTarget>::adopt(owned.release());
+}
+
+}  // namespace veloria::host::wv2

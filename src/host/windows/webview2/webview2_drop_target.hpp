@@ -1,0 +1,20 @@
+// The host's own OLE drop target over the web view: outside drags that carry
+// files become the host's drag events instead of page drop data.
+#pragma once
+
+#include <windows.h>
+#include <oleidl.h>
+
+#include <functional>
+
+#include "host/backend.hpp"
+#include "host/windows/webview2/webview2_com.hpp"
+
+namespace veloria::host::wv2 {
+
+using DragSink = std::function<void(const DragEvent&)>;
+
+// `window` gives the client coordinates and the DPI of reported positions.
+ComPtr<IDropTarget> make_drop_target(HWND window, DragSink sink);
+
+}  // namespace veloria::host::wv2

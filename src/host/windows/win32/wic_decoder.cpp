@@ -1,0 +1,152 @@
+#include "host/windows/win32/wic_decoder.hpp"
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "host/rules/image_format.hpp"
+
+namespace veloria::host::win32 {
+namespace {
+
+// Holds one reference to a COM object.
+template <class T>
+class ComRef {
+public:
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() {
+        if (ptr_) ptr_->Release();
+    }
+    T* get() const { return ptr_; }
+    T* operator->() const { return ptr_; }
+    T** put() {
+        if (ptr_) std::exchange(ptr_, nullptr)->Release();
+        return &ptr_;
+    }
+    void** put_void() { return reinterpret_cast<void**>(put()); }
+
+private:
+    T* ptr_ = nullptr;
+};
+
+// COM for the length of one decode, on whatever thread runs it. A thread
+// already in an apartment keeps it.
+class ComScope {
+public:
+    ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    ~ComScope() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+
+private:
+    HRESULT result_;
+};
+
+Error wic_error(const char* step, HRESULT code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    return make_error(std::string(step) + " failed (" + hex + ")");
+}
+
+const GUID& container_of(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Png: return GUID_ContainerFormatPng;
+        case ImageFormat::Jpeg: return GUID_ContainerFormatJpeg;
+        case ImageFormat::Gif: return GUID_ContainerFormatGif;
+        case ImageFormat::Bmp: return GUID_ContainerFormatBmp;
+        case ImageFormat::Ico: return GUID_ContainerFormatIco;
+    }
+    return GUID_ContainerFormatPng;
+}
+
+// The frame to decode: the first, or for an icon the one with most pixels.
+Result<UINT> pick_frame(IWICBitmapDecoder* decoder, ImageFormat format) {
+    UINT count = 0;
+    if (HRESULT hr = decoder->GetFrameCount(&count); FAILED(hr)) return wic_error("reading the frames", hr);
+    if (count == 0) return make_error("the data holds no image");
+    if (format != ImageFormat::Ico) return UINT{0};
+    UINT best = 0;
+    std::uint64_t best_area = 0;
+    for (UINT i = 0; i < count; ++i) {
+        ComRef<IWICBitmapFrameDecode> frame;
+        UINT width = 0, height = 0;
+        if (FAILED(decoder->GetFrame(i, frame.put())) || FAILED(frame->GetSize(&width, &height))) continue;
+        if (std::uint64_t{width} * height > best_area) {
+            best_area = std::uint64_t{width} * height;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+Result<RgbaImage> decode_with_wic(ImageFormat format, std::span<const std::uint8_t> bytes,
+                                  std::uint64_t max_pixel_bytes) {
+    if (bytes.size() > std::numeric_limits<DWORD>::max()) return make_error("the image data is too large");
+    ComScope com;
+    ComRef<IWICImagingFactory> factory;
+    if (HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IWICImagingFactory, factory.put_void());
+        FAILED(hr)) {
+        return wic_error("starting the imaging component", hr);
+    }
+    ComRef<IWICStream> stream;
+    if (HRESULT hr = factory->CreateStream(stream.put()); FAILED(hr)) return wic_error("making a stream", hr);
+    if (HRESULT hr = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                                  static_cast<DWORD>(bytes.size()));
+        FAILED(hr)) {
+        return wic_error("reading the data", hr);
+    }
+    ComRef<IWICBitmapDecoder> decoder;
+    if (HRESULT hr = factory->CreateDecoder(container_of(format), nullptr, decoder.put()); FAILED(hr)) {
+        return wic_error("finding a decoder", hr);
+    }
+    if (HRESULT hr = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand); FAILED(hr)) {
+        return wic_error("reading the image header", hr);
+    }
+    auto index = pick_frame(decoder.get(), format);
+    if (!index) return index.error();
+    ComRef<IWICBitmapFrameDecode> frame;
+    if (HRESULT hr = decoder->GetFrame(*index, frame.put()); FAILED(hr)) return wic_error("reading the frame", hr);
+    UINT width = 0, height = 0;
+    if (HRESULT hr = frame->GetSize(&width, &height); FAILED(hr)) return wic_error("reading the size", hr);
+    // The header's dimensions, checked before a pixel is allocated.
+    if (auto fits = check_image_size(width, height, max_pixel_bytes); !fits) return fits.error();
+
+    ComRef<IWICFormatConverter> converter;
+    if (HRESULT hr = factory->CreateFormatConverter(converter.put()); FAILED(hr)) {
+        return wic_error("making a converter", hr);
+    }
+    // Straight (not premultiplied) RGBA; converters that lack it offer BGRA.
+    bool swap_red_blue = false;
+    HRESULT hr = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone,
+                                       nullptr, 0.0, WICBitmapPaletteTypeCustom);
+    if (FAILED(hr)) {
+        swap_red_blue = true;
+        hr = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                   nullptr, 0.0, WICBitmapPaletteTypeCustom);
+    }
+    if (FAILED(hr)) return wic_error("converting to RGBA", hr);
+
+    RgbaImage image{width, height, {}};
+    image.pixels.resize(std::size_t{width} * height * 4);
+    if (HRESULT copied = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(image.pixels.size()),
+                                               image.pixels.data());
+        FAILED(copied)) {
+        return wic_error("decoding the pixels", copied);
+    }
+    if (swap_red_blue) {
+        for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::swap(image.pixels[i], image.pixels[i + 2]);
+    }
+    return image;
+}
+
+}  // namespace veloria::host::win32
