@@ -3,6 +3,7 @@
 #include "fuzz_input.hpp"
 #include "host/bridge/command.hpp"
 #include "host/commands/arguments.hpp"
+#include "host/page_state/event_system.hpp"
 #include "host/rules/script_json.hpp"
 #include "host/bridge/page_json.hpp"
 
