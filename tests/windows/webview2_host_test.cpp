@@ -18,13 +18,14 @@
 #include "host/windows/webview2/webview2_environment.hpp"
 #include "host/windows/webview2/webview2_runtime.hpp"
 #include "host/windows/webview2/webview2_scheme.hpp"
-#include "host/windows/webview2/webview2_text.hpp"
 #include "host/windows/webview2/webview2_view.hpp"
 #include "host/windows/webview2/webview2_wait.hpp"
+#include "host/windows/win32/wide_text.hpp"
 #include "stand_in_control.h"
 #include "stand_in_journal.hpp"
 
 namespace wv2 = veloria::host::wv2;
+namespace win32 = veloria::host::win32;
 using veloria::host::DragEvent;
 using veloria::host::DragKind;
 using veloria::host::SchemeRequest;
@@ -229,7 +230,7 @@ TEST_F(WebView2Host, NormalStartAsksTheRuntimeInOrder) {
     // Environment: no browser folder, the created profile folder, every option.
     const auto& environment = lines[position_of(lines, "CreateCoreWebView2EnvironmentWithOptions")].args;
     EXPECT_TRUE(environment[0].is_null());
-    EXPECT_EQ(environment[1]["path"], wv2::to_utf8(local_app_data()) + "\\" + kTestIdentifier);
+    EXPECT_EQ(environment[1]["path"], win32::narrow(local_app_data()) + "\\" + kTestIdentifier);
     EXPECT_TRUE(environment[1]["exists"].get<bool>());
     const json& options = environment[2];
     EXPECT_EQ(options["AdditionalBrowserArguments"],
@@ -579,7 +580,7 @@ TEST_F(WebView2Host, PageRequestsGetTheFixedAnswers) {
     EXPECT_STREQ(standin_download_path(), "C:\\Downloads\\save.bin");
     for (const wchar_t* url : {L"https://veloria.example/hra/other.html", L"https://elsewhere.example/",
                                L"http://plain.example/", L"about:blank"})
-        EXPECT_EQ(standin_navigation_starting(url), 0) << wv2::to_utf8(url);
+        EXPECT_EQ(standin_navigation_starting(url), 0) << win32::narrow(url);
     EXPECT_EQ(calls_named("WebView.Navigate").size(), 0u);
 
     const HWND child = view_->host_window();
@@ -745,7 +746,7 @@ TEST(WebView2Environment, LanguageOptionIsTheLocaleNameOfTheUiLanguage) {
         {0x7FFF, ""},                                      // no such language: no name
     };
     for (const auto& c : cases)
-        EXPECT_EQ(wv2::to_utf8(wv2::locale_name_of(c.language)), c.expected) << std::hex << c.language;
+        EXPECT_EQ(win32::narrow(wv2::locale_name_of(c.language)), c.expected) << std::hex << c.language;
 }
 
 TEST(WebView2Scheme, RuntimeUrlsMapToTheSchemeForm) {
@@ -812,7 +813,7 @@ TEST(WebView2Runtime, MissingRuntimeShowsTheNoticeAndFails) {
     ASSERT_FALSE(gate.ok());
     EXPECT_EQ(gate.error().message, "Could not find the webview runtime, make sure it is installed");
     ASSERT_TRUE(g_notice.found) << "no notice titled Error";
-    const std::string texts = wv2::to_utf8(g_notice.texts);
+    const std::string texts = win32::narrow(g_notice.texts);
     for (const char* part : {"Could not find the WebView2 Runtime.",
                              "Make sure it is installed or download it from ",
                              "https://developer.microsoft.com/en-us/microsoft-edge/webview2/",

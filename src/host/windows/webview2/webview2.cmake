@@ -27,7 +27,6 @@ add_library(veloria_webview2 STATIC
   ${VELORIA_WEBVIEW2_DIR}/webview2_provider.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_runtime.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_scheme.cpp
-  ${VELORIA_WEBVIEW2_DIR}/webview2_text.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_view.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_wait.cpp)
 add_dependencies(veloria_webview2 veloria_webview2_import_lib)

@@ -6,8 +6,10 @@
 #include "host/windows/webview2/webview2_abi.hpp"
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -170,5 +172,16 @@ struct CoTaskMemString {
         return &text;
     }
 };
+
+// A CoTaskMemAlloc copy for a COM out-parameter; the receiver frees it.
+inline HRESULT copy_to_caller(std::wstring_view text, LPWSTR* out) {
+    if (out == nullptr) return E_POINTER;
+    auto* copy = static_cast<LPWSTR>(::CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    if (copy == nullptr) return E_OUTOFMEMORY;
+    std::memcpy(copy, text.data(), text.size() * sizeof(wchar_t));
+    copy[text.size()] = L'\0';
+    *out = copy;
+    return S_OK;
+}
 
 }  // namespace veloria::host::wv2

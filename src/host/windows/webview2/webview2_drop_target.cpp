@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/windows/webview2/webview2_text.hpp"
+#include "host/windows/win32/wide_text.hpp"
 
 namespace veloria::host::wv2 {
 namespace {
@@ -23,7 +23,7 @@ std::vector<std::string> dropped_paths(IDataObject* data) {
             std::wstring path(length + 1, L'\0');
             ::DragQueryFileW(drop, i, path.data(), length + 1);
             path.resize(length);
-            paths.push_back(to_utf8(path));
+            paths.push_back(win32::narrow(path));
         }
         ::GlobalUnlock(medium.hGlobal);
     }

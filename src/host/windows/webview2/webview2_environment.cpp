@@ -4,12 +4,11 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <system_error>
-
 #include "host/windows/webview2/webview2_error.hpp"
 #include "host/windows/webview2/webview2_loader.hpp"
-#include "host/windows/webview2/webview2_text.hpp"
 #include "host/windows/webview2/webview2_wait.hpp"
+#include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/win32_error.hpp"
 
 namespace veloria::host::wv2 {
 
@@ -21,14 +20,14 @@ Result<std::optional<std::wstring>> prepare_profile_folder(std::string_view iden
     if (FAILED(hr) || base.empty()) return std::optional<std::wstring>{};
 
     if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
-    const std::wstring folder = base + to_wide(identifier);
+    const std::wstring folder = base + win32::widen(identifier);
     if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
         // The shell's call makes every missing parent too; std::filesystem
         // would do the same but links in the stream and locale libraries.
         const int status = ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
         if (status != ERROR_SUCCESS && status != ERROR_ALREADY_EXISTS)
-            return make_error("failed to create the profile folder " + to_utf8(folder) + ": " +
-                              std::system_category().message(status));
+            return make_error("failed to create the profile folder " + win32::narrow(folder) + ": " +
+                              win32::system_message(static_cast<DWORD>(status)));
     }
     return std::optional<std::wstring>{folder};
 }

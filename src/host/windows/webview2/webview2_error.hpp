@@ -1,20 +1,15 @@
-// HRESULTs of WebView2 calls as the host's errors: one adapter, one wording.
+// HRESULTs of WebView2 calls as the host's errors: one wording for the web
+// view, on the Windows error adapter.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
-
-#include "support/source_location.hpp"
 #include "support/result.hpp"
+#include "support/source_location.hpp"
 
 namespace veloria::host::wv2 {
 
-// "0x80070002 (The system cannot find the file specified.)"; the system text
-// is left out when Windows has none for the code.
-std::string hresult_text(HRESULT code);
-
-// "WebView2 error: " + hresult_text(code).
+// "WebView2 error: " + win32::hresult_text(code).
 Error webview2_error(HRESULT code, SourceLocation where = SourceLocation::current());
 
 // What web view creation reports: "failed to create webview: " + the cause.

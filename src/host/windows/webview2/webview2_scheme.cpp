@@ -1,6 +1,6 @@
 #include "host/windows/webview2/webview2_scheme.hpp"
 
-#include "host/windows/webview2/webview2_text.hpp"
+#include "host/windows/win32/wide_text.hpp"
 
 namespace veloria::host::wv2 {
 
@@ -20,7 +20,7 @@ std::optional<SchemeUrl> to_scheme_form(std::string_view url, const std::vector<
     return std::nullopt;
 }
 
-std::wstring request_filter(std::string_view scheme) { return L"http://" + to_wide(scheme) + L".*"; }
+std::wstring request_filter(std::string_view scheme) { return L"http://" + win32::widen(scheme) + L".*"; }
 
 std::wstring response_headers_text(const std::vector<HttpHeader>& headers) {
     std::wstring text;
@@ -29,7 +29,7 @@ std::wstring response_headers_text(const std::vector<HttpHeader>& headers) {
             header.value.find_first_of("\r\n") != std::string::npos)
             continue;
         if (!text.empty()) text += L"\r\n";
-        text += to_wide(header.name) + L": " + to_wide(header.value);
+        text += win32::widen(header.name) + L": " + win32::widen(header.value);
     }
     return text;
 }

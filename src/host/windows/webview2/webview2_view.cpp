@@ -14,9 +14,9 @@
 #include "host/windows/webview2/webview2_error.hpp"
 #include "host/windows/webview2/webview2_runtime.hpp"
 #include "host/windows/webview2/webview2_scheme.hpp"
-#include "host/windows/webview2/webview2_text.hpp"
-#include "host/windows/win32/window_theme.hpp"
 #include "host/windows/webview2/webview2_wait.hpp"
+#include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/window_theme.hpp"
 
 namespace veloria::host::wv2 {
 
@@ -163,7 +163,7 @@ std::vector<HttpHeader> read_headers(ICoreWebView2HttpRequestHeaders* headers) {
     while (SUCCEEDED(iterator->get_HasCurrentHeader(&has)) && has) {
         CoTaskMemString name, value;
         if (SUCCEEDED(iterator->GetCurrentHeader(name.put(), value.put())))
-            out.push_back({to_utf8(name.text ? name.text : L""), to_utf8(value.text ? value.text : L"")});
+            out.push_back({win32::narrow(name.text ? name.text : L""), win32::narrow(value.text ? value.text : L"")});
         BOOL next = FALSE;
         if (FAILED(iterator->MoveNext(&next)) || !next) break;
     }
@@ -221,14 +221,14 @@ HRESULT on_resource_requested(const WeakState& weak, ICoreWebView2WebResourceReq
 
     CoTaskMemString uri;
     if (FAILED(request->get_Uri(uri.put())) || uri.text == nullptr) return S_OK;
-    auto form = to_scheme_form(to_utf8(uri.text), state->schemes);
+    auto form = to_scheme_form(win32::narrow(uri.text), state->schemes);
     if (!form) return S_OK;  // a look-alike host: not ours, the runtime carries on
 
     SchemeRequest scheme_request;
     scheme_request.url = form->url;
     CoTaskMemString method;
     if (SUCCEEDED(request->get_Method(method.put())) && method.text != nullptr)
-        scheme_request.method = to_utf8(method.text);
+        scheme_request.method = win32::narrow(method.text);
     ComPtr<ICoreWebView2HttpRequestHeaders> headers;
     if (SUCCEEDED(request->get_Headers(headers.put()))) scheme_request.headers = read_headers(headers.get());
     ComPtr<IStream> content;
@@ -247,7 +247,7 @@ void run_script(const WeakState& weak, const std::string& script) {
     if (!state || !state->webview) return;
     static const auto ignore_result =
         make_handler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; });
-    state->webview->ExecuteScript(to_wide(script).c_str(), ignore_result.get());
+    state->webview->ExecuteScript(win32::widen(script).c_str(), ignore_result.get());
 }
 
 // A message from a document; `reply` runs script in that same document.
@@ -260,8 +260,8 @@ HRESULT deliver_web_message(const WeakState& weak, ICoreWebView2WebMessageReceiv
     CoTaskMemString source;
     std::optional<std::string> source_url;
     if (SUCCEEDED(args->get_Source(source.put())) && source.text != nullptr && source.text[0] != L'\0')
-        source_url = to_utf8(source.text);
-    state->sink->channel_message(state->label, to_utf8(text.text), std::move(source_url), std::move(reply));
+        source_url = win32::narrow(source.text);
+    state->sink->channel_message(state->label, win32::narrow(text.text), std::move(source_url), std::move(reply));
     return S_OK;
 }
 
@@ -310,7 +310,7 @@ void watch_frame(const StatePtr& state, ICoreWebView2Frame* raw) {
                     if (*document != sent_from) return;  // that document is gone
                     static const auto ignore_result = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
                         [](HRESULT, LPCWSTR) { return S_OK; });
-                    target->ExecuteScript(to_wide(script).c_str(), ignore_result.get());
+                    target->ExecuteScript(win32::widen(script).c_str(), ignore_result.get());
                 });
             }));
     if (const auto frame7 = frame.query<ICoreWebView2Frame7>()) {
@@ -385,7 +385,7 @@ HRESULT on_process_failed(const WeakState& weak, ICoreWebView2ProcessFailedEvent
         return S_OK;
     CoTaskMemString source;
     std::string page;
-    if (SUCCEEDED(state->webview->get_Source(source.put())) && source.text != nullptr) page = to_utf8(source.text);
+    if (SUCCEEDED(state->webview->get_Source(source.put())) && source.text != nullptr) page = win32::narrow(source.text);
     state->sink->renderer_gone(state->label, page);
     return S_OK;
 }
@@ -497,7 +497,7 @@ Result<void> register_page_requests(const StatePtr& state) {
                 if (!s || args == nullptr) return S_OK;
                 CoTaskMemString uri;
                 if (FAILED(args->get_Uri(uri.put()))) return S_OK;
-                s->navigating_to = to_utf8(uri.text ? uri.text : L"");
+                s->navigating_to = win32::narrow(uri.text ? uri.text : L"");
                 s->download_started = false;
                 if (s->navigation_check && !s->navigation_check(s->navigating_to)) args->put_Cancel(TRUE);
                 return S_OK;
@@ -563,7 +563,7 @@ Result<void> register_channel_and_schemes(const StatePtr& state) {
                 if (!s || sender == nullptr) return S_OK;
                 CoTaskMemString source;
                 std::string url;
-                if (SUCCEEDED(sender->get_Source(source.put())) && source.text != nullptr) url = to_utf8(source.text);
+                if (SUCCEEDED(sender->get_Source(source.put())) && source.text != nullptr) url = win32::narrow(source.text);
                 s->sink->document_committed(s->label, url);
                 return S_OK;
             })));
@@ -612,7 +612,7 @@ Result<void> register_scripts(const StatePtr& state, const std::vector<DocumentS
                 outcome->finish(code);
                 return S_OK;
             });
-        VELORIA_WV2_TRY(state->webview->AddScriptToExecuteOnDocumentCreated(to_wide(script.source).c_str(),
+        VELORIA_WV2_TRY(state->webview->AddScriptToExecuteOnDocumentCreated(win32::widen(script.source).c_str(),
                                                                             handler.get()));
         if (auto waited = wait_for(outcome); !waited) return creation_error(waited.error());
         VELORIA_WV2_TRY(outcome->code);
@@ -652,7 +652,7 @@ void WebView2View::reload() {
 }
 
 void WebView2View::show_builtin_page(const std::string& html, const std::string&) {
-    if (state_->webview) state_->webview->NavigateToString(to_wide(html).c_str());
+    if (state_->webview) state_->webview->NavigateToString(win32::widen(html).c_str());
 }
 
 HWND WebView2View::host_window() const { return state_->child; }
@@ -723,7 +723,7 @@ Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& s
     VELORIA_WV2_TRY_RESULT(register_scripts(state, setup.scripts));
 
     // 13. The page.
-    VELORIA_WV2_TRY(state->webview->Navigate(to_wide(setup.url).c_str()));
+    VELORIA_WV2_TRY(state->webview->Navigate(win32::widen(setup.url).c_str()));
 
     // 14. Follow the game window; show the view and give it the focus.
     if (!::SetWindowSubclass(setup.window, &WebView2View::State::subclass_proc, kSubclassId,

@@ -11,6 +11,7 @@
 #include "host/windows/win32/stack_overflow_guard.hpp"
 #include "host/windows/win32/system_library.hpp"
 #include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/win32_error.hpp"
 #include "host/windows/win32/win32_handles.hpp"
 
 namespace veloria::host {

@@ -5,7 +5,8 @@
 #include <bcrypt.h>
 
 #include <algorithm>
-#include <cstdio>
+
+#include "host/windows/win32/win32_error.hpp"
 
 namespace veloria::host::win32 {
 
@@ -30,12 +31,7 @@ Result<void> RandomSource::fill(std::span<std::uint8_t> out) const {
         ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(out.size() - done, 0x10000000));
         NTSTATUS status = ::BCryptGenRandom(nullptr, out.data() + done, chunk,
                                             BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-        if (status < 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "BCryptGenRandom failed: status 0x%08lX",
-                          static_cast<unsigned long>(status));
-            return make_error(text);
-        }
+        if (status < 0) return make_error("BCryptGenRandom failed: status " + hex_code(status));
         done += chunk;
     }
     return {};

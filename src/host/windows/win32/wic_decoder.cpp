@@ -3,11 +3,11 @@
 #include <windows.h>
 #include <wincodec.h>
 
-#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "host/rules/image_format.hpp"
+#include "host/windows/win32/win32_error.hpp"
 
 namespace veloria::host::win32 {
 namespace {
@@ -49,10 +49,8 @@ private:
     HRESULT result_;
 };
 
-Error wic_error(const char* step, HRESULT code) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
-    return make_error(std::string(step) + " failed (" + hex + ")");
+Error wic_error(const char* step, HRESULT code, SourceLocation where = SourceLocation::current()) {
+    return make_error(std::string(step) + " failed (" + hex_code(code) + ")", where);
 }
 
 const GUID& container_of(ImageFormat format) {

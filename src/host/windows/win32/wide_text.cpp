@@ -24,22 +24,4 @@ std::string narrow(std::wstring_view utf16) {
     return out;
 }
 
-std::string os_error_text(unsigned long code) {
-    wchar_t* buffer = nullptr;
-    DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring message;
-    if (buffer != nullptr) {
-        message.assign(buffer, length);
-        ::LocalFree(buffer);
-    }
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                                message.back() == L' ' || message.back() == L'.'))
-        message.pop_back();
-    std::string text = "os error " + std::to_string(code);
-    if (!message.empty()) text += ": " + narrow(message);
-    return text;
-}
-
 }  // namespace veloria::host::win32

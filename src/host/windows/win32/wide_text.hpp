@@ -1,4 +1,5 @@
-// UTF-8 <-> UTF-16 at the Win32 boundary.
+// UTF-8 <-> UTF-16: Windows and the WebView2 runtime speak UTF-16, the core
+// UTF-8.
 #pragma once
 
 #include <string>
@@ -9,8 +10,5 @@ namespace veloria::host::win32 {
 // Invalid input becomes U+FFFD, as MultiByteToWideChar does.
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
-
-// "os error <code>: <system message>" for a Win32 error code.
-std::string os_error_text(unsigned long code);
 
 }  // namespace veloria::host::win32

@@ -4,7 +4,7 @@
 
 #include "host/platform/fatal.hpp"
 #include "host/windows/win32/wic_decoder.hpp"
-#include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/win32_error.hpp"
 #include "host/windows/win32/windows_folders.hpp"
 #include "host/windows/win32/win32_window.hpp"
 
@@ -48,15 +48,13 @@ Result<void> Win32Backend::create_event_loop() {
     klass.hInstance = ::GetModuleHandleW(nullptr);
     klass.lpszClassName = kMessageClassName;
     if (::RegisterClassExW(&klass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return make_error("cannot register the loop's window class: " +
-                          os_error_text(::GetLastError()));
+        return os_error("cannot register the loop's window class");
     if (auto registered = Win32Window::register_class(); !registered) return registered;
 
     messages_.reset(::CreateWindowExW(0, kMessageClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                       nullptr, ::GetModuleHandleW(nullptr), nullptr));
     if (!messages_)
-        return make_error("cannot create the loop's message window: " +
-                          os_error_text(::GetLastError()));
+        return os_error("cannot create the loop's message window");
     ::SetWindowLongPtrW(messages_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // Work posted before the loop existed.
     std::lock_guard lock(tasks_mutex_);

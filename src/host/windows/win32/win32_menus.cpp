@@ -5,6 +5,7 @@
 
 #include "host/windows/win32/dpi.hpp"
 #include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/win32_error.hpp"
 #include "host/windows/win32/window_placement.hpp"
 
 namespace veloria::host::win32 {
@@ -93,7 +94,7 @@ Result<void> fill(HMENU menu, const std::vector<NativeMenuItem>& items,
                           (item.checked ? MFS_CHECKED : MFS_UNCHECKED);
             if (item.kind == NativeMenuItem::Kind::Submenu) {
                 submenu.reset(::CreatePopupMenu());
-                if (!submenu) return make_error("cannot create a submenu: " + os_error_text(::GetLastError()));
+                if (!submenu) return os_error("cannot create a submenu");
                 if (auto filled = fill(submenu.get(), item.children, bitmaps); !filled) return filled;
                 info.fMask |= MIIM_SUBMENU;
                 info.hSubMenu = submenu.get();
@@ -107,7 +108,7 @@ Result<void> fill(HMENU menu, const std::vector<NativeMenuItem>& items,
             }
         }
         if (!::InsertMenuItemW(menu, position++, TRUE, &info)) {
-            return make_error("cannot add a menu item: " + os_error_text(::GetLastError()));
+            return os_error("cannot add a menu item");
         }
         submenu.release();  // the parent menu owns it now
     }
@@ -153,7 +154,7 @@ void send_chord(WORD key) {
 Result<BuiltMenu> build_native_menu(const std::vector<NativeMenuItem>& items, bool bar) {
     BuiltMenu built;
     built.menu.reset(bar ? ::CreateMenu() : ::CreatePopupMenu());
-    if (!built.menu) return make_error("cannot create a menu: " + os_error_text(::GetLastError()));
+    if (!built.menu) return os_error("cannot create a menu");
     if (auto filled = fill(built.menu.get(), items, built.bitmaps); !filled) return filled.error();
     return built;
 }
@@ -200,7 +201,7 @@ Result<void> Win32Menus::popup_menu(NativeMenu menu, std::optional<LogicalPoint>
     pending_popup_ = PendingPopup{std::move(menu), at};
     if (!posted && !::PostMessageW(window_, kShowPopupMessage, 0, 0)) {
         pending_popup_.reset();
-        return make_error("cannot show the menu: " + os_error_text(::GetLastError()));
+        return os_error("cannot show the menu");
     }
     return {};
 }

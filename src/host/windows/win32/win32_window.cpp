@@ -7,6 +7,7 @@
 #include "host/platform/fatal.hpp"
 #include "host/windows/win32/dpi.hpp"
 #include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/win32_error.hpp"
 #include "host/windows/win32/window_placement.hpp"
 
 namespace veloria::host::win32 {
@@ -76,7 +77,7 @@ Result<void> Win32Window::register_class() {
     klass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     klass.lpszClassName = kWindowClassName;
     if (::RegisterClassExW(&klass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return make_error("cannot register the window class: " + os_error_text(::GetLastError()));
+        return os_error("cannot register the window class");
     return {};
 }
 
@@ -188,7 +189,7 @@ Result<void> Win32Window::set_fullscreen(bool on) {
     if (on) {
         windowed_.length = sizeof windowed_;
         if (!::GetWindowPlacement(window_, &windowed_))
-            return make_error("cannot read the window placement: " + os_error_text(::GetLastError()));
+            return os_error("cannot read the window placement");
         windowed_framed_ = decorations_;
         if (::IsZoomed(window_)) ::ShowWindow(window_, SW_SHOWNOACTIVATE);
         fullscreen_ = true;
@@ -290,7 +291,7 @@ Result<void> Win32Window::center() {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
-        return make_error("cannot read the monitor: " + os_error_text(::GetLastError()));
+        return os_error("cannot read the monitor");
     RECT outer{};
     ::GetWindowRect(window_, &outer);
     const PixelRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right,

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "host/rules/known_folders.hpp"
 #include "host/windows/win32/wide_text.hpp"
+#include "host/windows/win32/win32_error.hpp"
 
 namespace veloria::host::win32 {
 namespace {
@@ -15,27 +17,19 @@ struct CoTaskFree {
     void operator()(wchar_t* text) const { CoTaskMemFree(text); }
 };
 
-Error missing(PlatformFolder folder, const std::string& why) {
-    return make_error("the system names no " + std::string(platform_folder_name(folder)) + " folder" +
-                      (why.empty() ? "" : " (" + why + ")"));
-}
-
 Result<std::string> known_folder(REFKNOWNFOLDERID id, PlatformFolder folder) {
     wchar_t* raw = nullptr;
     const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
     std::unique_ptr<wchar_t, CoTaskFree> path(raw);
-    if (FAILED(hr) || !path || path.get()[0] == L'\0') {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(hr));
-        return missing(folder, hex);
-    }
+    if (FAILED(hr) || !path || path.get()[0] == L'\0') return missing_folder(folder, hex_code(hr));
     return narrow(path.get());
 }
 
 Result<std::string> temp_folder() {
     wchar_t buffer[MAX_PATH + 2];
     const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
-    if (length == 0 || length > MAX_PATH + 1) return missing(PlatformFolder::Temp, os_error_text(GetLastError()));
+    if (length == 0 || length > MAX_PATH + 1)
+        return missing_folder(PlatformFolder::Temp, os_error_text(GetLastError()));
     std::wstring path(buffer, length);
     if (path.size() > 3 && path.back() == L'\\') path.pop_back();  // keep "C:\"
     return narrow(path);
@@ -45,16 +39,16 @@ Result<std::string> executable_folder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return missing(PlatformFolder::Executable, os_error_text(GetLastError()));
+        if (length == 0) return missing_folder(PlatformFolder::Executable, os_error_text(GetLastError()));
         if (length < path.size()) {
             path.resize(length);
             break;
         }
-        if (path.size() >= 32768) return missing(PlatformFolder::Executable, "path too long");
+        if (path.size() >= 32768) return missing_folder(PlatformFolder::Executable, "path too long");
         path.resize(path.size() * 2);
     }
     const auto slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return missing(PlatformFolder::Executable, "");
+    if (slash == std::wstring::npos) return missing_folder(PlatformFolder::Executable);
     path.resize(slash == 2 ? 3 : slash);  // "C:\app.exe" -> "C:\"
     return narrow(path);
 }
@@ -80,7 +74,7 @@ Result<std::string> windows_folder(PlatformFolder folder) {
         // Windows has no folder for logs of its own; they go with local data.
         case PlatformFolder::Log: return known_folder(FOLDERID_LocalAppData, folder);
         case PlatformFolder::Temp: return temp_folder();
-        case PlatformFolder::Runtime: return missing(folder, "Windows has none");
+        case PlatformFolder::Runtime: return missing_folder(folder, "Windows has none");
         case PlatformFolder::Executable: return executable_folder();
     }
     return make_error("unknown folder");

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/rules/known_folders.hpp"
+#include "host/backend.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host::win32 {
