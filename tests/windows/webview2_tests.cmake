@@ -25,7 +25,8 @@ target_include_directories(webview2_abi_test PRIVATE ${CMAKE_SOURCE_DIR}/src)
 add_library(veloria_standin_runtime SHARED
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_objects.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_support.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_support.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/windows/win32/wide_text.cpp)
 set_target_properties(veloria_standin_runtime PROPERTIES
   PREFIX "" OUTPUT_NAME WebView2Loader
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

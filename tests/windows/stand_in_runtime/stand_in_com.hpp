@@ -5,10 +5,10 @@
 
 #include "host/windows/webview2/webview2_abi.hpp"
 #include "host/windows/webview2/webview2_com.hpp"
+#include "host/windows/win32/wide_text.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -47,51 +47,29 @@ HRESULT injected_completion(const std::string& call);
 // reports completions.
 void post(std::function<void()> task);
 
-HRESULT copy_out(const std::wstring& value, LPWSTR* out);
-std::wstring wide(const std::string& utf8);
+using host::win32::widen;
 
 #define VELORIA_STANDIN_STUB(name, params) \
     HRESULT STDMETHODCALLTYPE name params override { return E_NOTIMPL; }
 
 // IUnknown for an object whose interfaces form one inheritance chain ending
-// in Top: a pointer to Top serves every interface in `offered`.
+// in Top: a pointer to Top serves IUnknown and every interface in `offered`,
+// and nothing else (not even Top when it is not offered).
 template <class Top>
-class ChainObject : public Top {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) return E_POINTER;
-        *out = nullptr;
-        if (same_iid(iid, iid_of<IUnknown>)) {
-            *out = static_cast<Top*>(this);
-        } else {
-            for (const GUID& offered : offered_)
-                if (same_iid(iid, offered)) *out = static_cast<Top*>(this);
-        }
-        if (*out == nullptr) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) std::default_delete<ChainObject>{}(this);
-        return left;
-    }
-    virtual ~ChainObject() = default;
-
+class ChainObject : public host::win32::ComObject<Top> {
 protected:
     void offer(std::initializer_list<GUID> iids) { offered_.assign(iids.begin(), iids.end()); }
 
+    void* interface_for(REFIID iid) override {
+        if (same_iid(iid, iid_of<IUnknown>)) return static_cast<Top*>(this);
+        for (const GUID& offered : offered_)
+            if (same_iid(iid, offered)) return static_cast<Top*>(this);
+        return nullptr;
+    }
+
 private:
-    std::atomic<ULONG> refs_{1};
     std::vector<GUID> offered_;
 };
-
-template <class T, class... A>
-ComPtr<T> make_object(A&&... args) {
-    auto owned = std::make_unique<T>(std::forward<A>(args)...);
-    return ComPtr<T>::adopt(owned.release());
-}
 
 // Handlers registered for one event, in registration order.
 class EventList {

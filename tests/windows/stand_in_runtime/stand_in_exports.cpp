@@ -104,7 +104,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2
     if (version == nullptr) return E_POINTER;
     *version = nullptr;
     if (config().runtime_missing) return kRuntimeNotFound;
-    return copy_out(kStandInVersion, version);
+    return copy_to_caller(kStandInVersion, version);
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionStringWithOptions(
@@ -128,7 +128,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
             done->Invoke(outcome, nullptr);
             return;
         }
-        auto environment = make_object<Environment>(legacy);
+        auto environment = make_com_object<Environment>(legacy);
         done->Invoke(S_OK, static_cast<ICoreWebView2Environment*>(environment.get()));
     });
     return S_OK;
@@ -166,7 +166,7 @@ STANDIN_API int standin_post_web_message(const wchar_t* source, const wchar_t* m
     if (!webview || message == nullptr) return 0;
     // The runtime drops messages while web messages are off.
     if (!webview->settings_->flag("IsWebMessageEnabled")) return 0;
-    auto args = make_object<WebMessageArgs>(source ? source : L"", message);
+    auto args = make_com_object<WebMessageArgs>(source ? source : L"", message);
     return webview->WebMessageReceived_.raise<ICoreWebView2WebMessageReceivedEventHandler>(
         static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
 }
@@ -177,9 +177,9 @@ STANDIN_API int standin_request(const wchar_t* uri, const wchar_t* method, const
     auto webview = current_webview();
     if (!webview || uri == nullptr) return -1;
     if (!webview->filter_matches(uri)) return 0;
-    auto request = make_object<Request>(uri, method ? method : L"GET", parse_header_lines(headers ? headers : L""),
+    auto request = make_com_object<Request>(uri, method ? method : L"GET", parse_header_lines(headers ? headers : L""),
                                         body_size > 0 ? memory_stream(body, body_size) : ComPtr<IStream>());
-    auto args = make_object<ResourceRequestedArgs>(request);
+    auto args = make_com_object<ResourceRequestedArgs>(request);
     webview->WebResourceRequested_.raise<ICoreWebView2WebResourceRequestedEventHandler>(
         static_cast<ICoreWebView2*>(webview.get()),
         static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
@@ -235,7 +235,7 @@ STANDIN_API int standin_navigation_starting(const wchar_t* uri) {
 STANDIN_API int standin_new_window_requested(const wchar_t* uri) {
     auto webview = current_webview();
     if (!webview || uri == nullptr) return -1;
-    auto args = make_object<NewWindowArgs>(uri);
+    auto args = make_com_object<NewWindowArgs>(uri);
     webview->NewWindowRequested_.raise<ICoreWebView2NewWindowRequestedEventHandler>(
         static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
     return (args->handled_ ? STANDIN_HANDLED : 0) | (args->new_window_ ? STANDIN_NEW_WINDOW_SET : 0);
@@ -244,7 +244,7 @@ STANDIN_API int standin_new_window_requested(const wchar_t* uri) {
 STANDIN_API int standin_download_starting(const wchar_t* uri, const wchar_t* proposed_path) {
     auto webview = current_webview();
     if (!webview || uri == nullptr) return -1;
-    auto args = make_object<DownloadArgs>(proposed_path ? proposed_path : L"");
+    auto args = make_com_object<DownloadArgs>(proposed_path ? proposed_path : L"");
     webview->DownloadStarting_.raise<ICoreWebView2DownloadStartingEventHandler>(
         static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
     last().download_path = text(args->path_.c_str());
@@ -269,7 +269,7 @@ STANDIN_API int standin_navigation_failed(const wchar_t* uri, int web_error_stat
 STANDIN_API int standin_process_failed(int kind) {
     auto webview = current_webview();
     if (!webview) return -1;
-    auto args = make_object<ProcessFailedArgs>(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+    auto args = make_com_object<ProcessFailedArgs>(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
     return webview->ProcessFailed_.raise<ICoreWebView2ProcessFailedEventHandler>(
         static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
 }
@@ -277,7 +277,7 @@ STANDIN_API int standin_process_failed(int kind) {
 STANDIN_API int standin_accelerator_key(int kind, unsigned virtual_key, int lparam) {
     auto& controller = current_controller();
     if (!controller || controller->closed_) return -1;
-    auto args = make_object<AcceleratorKeyArgs>(static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(kind), virtual_key, lparam);
+    auto args = make_com_object<AcceleratorKeyArgs>(static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(kind), virtual_key, lparam);
     controller->AcceleratorKeyPressed_.raise<ICoreWebView2AcceleratorKeyPressedEventHandler>(
         static_cast<ICoreWebView2Controller*>(controller.get()),
         static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
@@ -302,8 +302,8 @@ STANDIN_API int standin_frame_created(int parent, const wchar_t* name) {
     auto webview = current_webview();
     if (!webview) return -1;
     static int next_id = 1;
-    auto frame = make_object<Frame>(next_id++, name ? name : L"", config().legacy);
-    auto args = make_object<FrameCreatedArgs>(frame);
+    auto frame = make_com_object<Frame>(next_id++, name ? name : L"", config().legacy);
+    auto args = make_com_object<FrameCreatedArgs>(frame);
     if (parent == 0) {
         current_frames()[frame->id_] = frame;
         webview->FrameCreated_.raise<ICoreWebView2FrameCreatedEventHandler>(
@@ -323,7 +323,7 @@ STANDIN_API int standin_post_frame_web_message(int id, const wchar_t* source, co
     auto frame = frame_by_id(id);
     if (!webview || !frame || message == nullptr) return -1;
     if (!webview->settings_->flag("IsWebMessageEnabled")) return 0;
-    auto args = make_object<WebMessageArgs>(source ? source : L"", message);
+    auto args = make_com_object<WebMessageArgs>(source ? source : L"", message);
     return frame->WebMessageReceived_.raise<ICoreWebView2FrameWebMessageReceivedEventHandler>(
         static_cast<ICoreWebView2Frame*>(frame.get()),
         static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));

@@ -76,10 +76,10 @@ HRESULT read_flag(BOOL value, BOOL* out) {
 HRESULT RequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
     const auto found = matching(headers_, name);
     if (found.empty()) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    return copy_out(found.front().second, value);
+    return copy_to_caller(found.front().second, value);
 }
 HRESULT RequestHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** iter) {
-    return hand_out(make_object<HeaderIterator>(matching(headers_, name)), iter);
+    return hand_out(make_com_object<HeaderIterator>(matching(headers_, name)), iter);
 }
 HRESULT RequestHeaders::Contains(LPCWSTR name, BOOL* contains) { return read_flag(!matching(headers_, name).empty(), contains); }
 HRESULT RequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
@@ -93,7 +93,7 @@ HRESULT RequestHeaders::RemoveHeader(LPCWSTR name) {
     return S_OK;
 }
 HRESULT RequestHeaders::GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iter) {
-    return hand_out(make_object<HeaderIterator>(headers_), iter);
+    return hand_out(make_com_object<HeaderIterator>(headers_), iter);
 }
 
 HRESULT ResponseHeaders::AppendHeader(LPCWSTR name, LPCWSTR value) {
@@ -105,19 +105,19 @@ HRESULT ResponseHeaders::Contains(LPCWSTR name, BOOL* contains) { return read_fl
 HRESULT ResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
     const auto found = matching(headers, name);
     if (found.empty()) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    return copy_out(found.front().second, value);
+    return copy_to_caller(found.front().second, value);
 }
 HRESULT ResponseHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** iter) {
-    return hand_out(make_object<HeaderIterator>(matching(headers, name)), iter);
+    return hand_out(make_com_object<HeaderIterator>(matching(headers, name)), iter);
 }
 HRESULT ResponseHeaders::GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iter) {
-    return hand_out(make_object<HeaderIterator>(headers), iter);
+    return hand_out(make_com_object<HeaderIterator>(headers), iter);
 }
 
 // ---- request and response -----------------------------------------------
 
 Request::Request(std::wstring uri, std::wstring method, HeaderList headers, ComPtr<IStream> content)
-    : uri_(std::move(uri)), method_(std::move(method)), headers_(make_object<RequestHeaders>(std::move(headers))),
+    : uri_(std::move(uri)), method_(std::move(method)), headers_(make_com_object<RequestHeaders>(std::move(headers))),
       content_(std::move(content)) {
     offer({iid_of<ICoreWebView2WebResourceRequest>});
 }
@@ -138,7 +138,7 @@ HRESULT Request::get_Headers(ICoreWebView2HttpRequestHeaders** headers) { return
 
 Response::Response(ComPtr<IStream> content, int status, std::wstring reason, HeaderList headers)
     : content_(std::move(content)), status_(status), reason_(std::move(reason)),
-      headers_(make_object<ResponseHeaders>(std::move(headers))) {
+      headers_(make_com_object<ResponseHeaders>(std::move(headers))) {
     offer({iid_of<ICoreWebView2WebResourceResponse>});
 }
 HRESULT Response::get_Content(IStream** content) { return hand_out(content_, content); }
@@ -176,7 +176,7 @@ HRESULT ResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* re
 }
 HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
     journal("WebResourceRequestedEventArgs.GetDeferral");
-    if (!deferral_) deferral_ = make_object<Deferral>();
+    if (!deferral_) deferral_ = make_com_object<Deferral>();
     return hand_out(deferral_, deferral);
 }
 HRESULT ResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) {
@@ -185,13 +185,13 @@ HRESULT ResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CON
     return S_OK;
 }
 
-HRESULT WebMessageArgs::get_Source(LPWSTR* source) { return copy_out(source_, source); }
+HRESULT WebMessageArgs::get_Source(LPWSTR* source) { return copy_to_caller(source_, source); }
 HRESULT WebMessageArgs::get_WebMessageAsJson(LPWSTR* json_text) {
-    return copy_out(wide(json(text(text_.c_str())).dump()), json_text);
+    return copy_to_caller(widen(json(text(text_.c_str())).dump()), json_text);
 }
-HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* out) { return copy_out(text_, out); }
+HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* out) { return copy_to_caller(text_, out); }
 
-HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) { return copy_out(uri_, uri); }
+HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) { return copy_to_caller(uri_, uri); }
 HRESULT NavigationStartingArgs::get_IsUserInitiated(BOOL* value) { return read_flag(FALSE, value); }
 HRESULT NavigationStartingArgs::get_IsRedirected(BOOL* value) { return read_flag(FALSE, value); }
 HRESULT NavigationStartingArgs::get_Cancel(BOOL* cancel) { return read_flag(cancel_, cancel); }
@@ -206,7 +206,7 @@ HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
     return S_OK;
 }
 
-HRESULT NewWindowArgs::get_Uri(LPWSTR* uri) { return copy_out(uri_, uri); }
+HRESULT NewWindowArgs::get_Uri(LPWSTR* uri) { return copy_to_caller(uri_, uri); }
 HRESULT NewWindowArgs::put_NewWindow(ICoreWebView2* window) {
     journal("NewWindowRequestedEventArgs.put_NewWindow");
     new_window_ = ComPtr<ICoreWebView2>::retain(window);
@@ -285,7 +285,7 @@ HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME sc
 
 // ---- web view ------------------------------------------------------------
 
-WebView::WebView(bool legacy) : settings_(make_object<Settings>(legacy)), profile_(make_object<Profile>()) {
+WebView::WebView(bool legacy) : settings_(make_com_object<Settings>(legacy)), profile_(make_com_object<Profile>()) {
     if (legacy)
         offer({iid_of<ICoreWebView2>, iid_of<ICoreWebView2_2>, iid_of<ICoreWebView2_3>, iid_of<ICoreWebView2_4>,
                iid_of<ICoreWebView2_5>, iid_of<ICoreWebView2_6>, iid_of<ICoreWebView2_7>, iid_of<ICoreWebView2_8>,
@@ -315,7 +315,7 @@ HRESULT WebView::get_Profile(ICoreWebView2Profile** profile) {
 }
 
 bool WebView::start_navigation(const std::wstring& uri) {
-    auto args = make_object<NavigationStartingArgs>(uri, next_navigation_++);
+    auto args = make_com_object<NavigationStartingArgs>(uri, next_navigation_++);
     NavigationStarting_.raise<ICoreWebView2NavigationStartingEventHandler>(static_cast<ICoreWebView2*>(this),
                                                                            static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
     if (args->cancel_) return true;
@@ -352,7 +352,7 @@ HRESULT WebView::Reload() {
 }
 
 int WebView::complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
-    auto args = make_object<NavigationCompletedArgs>(success, status, next_navigation_ - 1);
+    auto args = make_com_object<NavigationCompletedArgs>(success, status, next_navigation_ - 1);
     return NavigationCompleted_.raise<ICoreWebView2NavigationCompletedEventHandler>(
         static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
 }
@@ -519,7 +519,7 @@ std::map<int, ComPtr<Frame>>& current_frames() {
 
 // ---- controller ----------------------------------------------------------
 
-Controller::Controller(HWND parent, bool legacy) : parent_(parent), webview_(make_object<WebView>(legacy)) {
+Controller::Controller(HWND parent, bool legacy) : parent_(parent), webview_(make_com_object<WebView>(legacy)) {
     if (legacy)
         offer({iid_of<ICoreWebView2Controller>, iid_of<ICoreWebView2Controller2>, iid_of<ICoreWebView2Controller3>});
     else
@@ -648,7 +648,7 @@ HRESULT Environment::create_controller(const char* call, HWND parent,
             done->Invoke(outcome, nullptr);
             return;
         }
-        auto controller = make_object<Controller>(parent, legacy);
+        auto controller = make_com_object<Controller>(parent, legacy);
         current_controller() = controller;
         current_frames().clear();
         done->Invoke(S_OK, static_cast<ICoreWebView2Controller*>(controller.get()));
@@ -681,17 +681,17 @@ HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
 HRESULT Environment::CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) {
     journal("Environment.CreateCoreWebView2ControllerOptions");
     VELORIA_STANDIN_FAIL_IF_CHOSEN("Environment.CreateCoreWebView2ControllerOptions");
-    return hand_out(make_object<ControllerOptions>(), options);
+    return hand_out(make_com_object<ControllerOptions>(), options);
 }
 
 HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                ICoreWebView2WebResourceResponse** response) {
     journal("Environment.CreateWebResourceResponse", {status, text(reason), text(headers)});
-    return hand_out(make_object<Response>(ComPtr<IStream>::retain(content), status, reason ? reason : L"",
+    return hand_out(make_com_object<Response>(ComPtr<IStream>::retain(content), status, reason ? reason : L"",
                                           parse_header_lines(headers ? headers : L"")),
                     response);
 }
 
-HRESULT Environment::get_BrowserVersionString(LPWSTR* version) { return copy_out(kStandInVersion, version); }
+HRESULT Environment::get_BrowserVersionString(LPWSTR* version) { return copy_to_caller(kStandInVersion, version); }
 
 }  // namespace veloria::standin

@@ -36,8 +36,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
         if (at_ >= headers_.size()) return static_cast<HRESULT>(0x8000000BL);  // E_BOUNDS
-        if (HRESULT hr = copy_out(headers_[at_].first, name); FAILED(hr)) return hr;
-        return copy_out(headers_[at_].second, value);
+        if (HRESULT hr = copy_to_caller(headers_[at_].first, name); FAILED(hr)) return hr;
+        return copy_to_caller(headers_[at_].second, value);
     }
     HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has) override {
         if (has == nullptr) return E_POINTER;
@@ -93,9 +93,9 @@ public:
 class Request final : public Simple<ICoreWebView2WebResourceRequest, Layer_ICoreWebView2WebResourceRequest> {
 public:
     Request(std::wstring uri, std::wstring method, HeaderList headers, ComPtr<IStream> content);
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_to_caller(uri_, uri); }
     HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR uri) override;
-    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return copy_out(method_, method); }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return copy_to_caller(method_, method); }
     HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR method) override;
     HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;
     HRESULT STDMETHODCALLTYPE put_Content(IStream* content) override;
@@ -116,7 +116,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders** headers) override;
     HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override;
     HRESULT STDMETHODCALLTYPE put_StatusCode(int status) override;
-    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* phrase) override { return copy_out(reason_, phrase); }
+    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* phrase) override { return copy_to_caller(reason_, phrase); }
     HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR phrase) override;
 
     ComPtr<IStream> content_;
@@ -201,7 +201,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override;
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override;
-    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return copy_out(path_, path); }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return copy_to_caller(path_, path); }
     HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override;
     HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
@@ -297,7 +297,7 @@ public:
     VELORIA_STANDIN_FLAG(IsReputationCheckingRequired)
     VELORIA_STANDIN_FLAG(IsNonClientRegionSupportEnabled)
 #undef VELORIA_STANDIN_FLAG
-    HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* agent) override { return copy_out(user_agent_, agent); }
+    HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* agent) override { return copy_to_caller(user_agent_, agent); }
     HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR agent) override;
 
     bool flag(const std::string& name) const { return flags_.at(name) != FALSE; }
@@ -333,7 +333,7 @@ public:
     explicit WebView(bool legacy);
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return copy_out(source_, uri); }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return copy_to_caller(source_, uri); }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
     HRESULT STDMETHODCALLTYPE Reload() override;
@@ -395,7 +395,7 @@ class Frame final
 public:
     Frame(int id, std::wstring name, bool legacy);
 
-    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override { return copy_out(name_, name); }
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override { return copy_to_caller(name_, name); }
     HRESULT STDMETHODCALLTYPE get_FrameId(UINT32* id) override;
     HRESULT STDMETHODCALLTYPE IsDestroyed(BOOL* destroyed) override;
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
@@ -474,7 +474,7 @@ class ControllerOptions final
     : public Simple<ICoreWebView2ControllerOptions, Layer_ICoreWebView2ControllerOptions> {
 public:
     ControllerOptions() { offer({iid_of<ICoreWebView2ControllerOptions>}); }
-    HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* name) override { return copy_out(name_, name); }
+    HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* name) override { return copy_to_caller(name_, name); }
     HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR name) override;
     HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* enabled) override;
     HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL enabled) override;

@@ -41,31 +41,7 @@ HWND dispatcher() {
 
 void journal(const std::string& call, json args) { journal_text() += call + " " + args.dump() + "\n"; }
 
-std::string text(LPCWSTR value) {
-    if (value == nullptr || *value == L'\0') return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, value, -1, out.data(), size, nullptr, nullptr);
-    out.pop_back();
-    return out;
-}
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-    return out;
-}
-
-HRESULT copy_out(const std::wstring& value, LPWSTR* out) {
-    if (out == nullptr) return E_POINTER;
-    auto* copy = static_cast<LPWSTR>(::CoTaskMemAlloc((value.size() + 1) * sizeof(wchar_t)));
-    if (copy == nullptr) return E_OUTOFMEMORY;
-    std::memcpy(copy, value.c_str(), (value.size() + 1) * sizeof(wchar_t));
-    *out = copy;
-    return S_OK;
-}
+std::string text(LPCWSTR value) { return value == nullptr ? std::string() : host::win32::narrow(value); }
 
 Config& config() {
     static Config settings = [] {

@@ -15,35 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/windows/win32/com.hpp"
+
 namespace veloria::host::wv2 {
 
-// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" to a GUID, at compile time.
-namespace detail {
-constexpr unsigned hex_digit(char c) {
-    return c >= '0' && c <= '9'   ? unsigned(c - '0')
-           : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
-           : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
-                                  : throw "not a hex digit";
-}
-constexpr unsigned long long hex_field(const char* s, int digits) {
-    unsigned long long v = 0;
-    for (int i = 0; i < digits; ++i) v = v * 16 + hex_digit(s[i]);
-    return v;
-}
-}  // namespace detail
-
-constexpr GUID parse_iid(const char (&s)[37]) {
-    if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') throw "malformed IID";
-    GUID g{};
-    g.Data1 = static_cast<unsigned long>(detail::hex_field(s, 8));
-    g.Data2 = static_cast<unsigned short>(detail::hex_field(s + 9, 4));
-    g.Data3 = static_cast<unsigned short>(detail::hex_field(s + 14, 4));
-    g.Data4[0] = static_cast<unsigned char>(detail::hex_field(s + 19, 2));
-    g.Data4[1] = static_cast<unsigned char>(detail::hex_field(s + 21, 2));
-    for (int i = 0; i < 6; ++i)
-        g.Data4[2 + i] = static_cast<unsigned char>(detail::hex_field(s + 24 + 2 * i, 2));
-    return g;
-}
+// IIDs are parsed and compared by the backend's COM helpers.
+using win32::parse_iid;
+using win32::iid_of;
+using win32::same_iid;
 
 // Enumerations whose values the host or the stand-in runtime uses.
 #define VELORIA_WV2_ENUM_COREWEBVIEW2_WEB_RESOURCE_CONTEXT(V) \
@@ -798,18 +777,18 @@ VELORIA_WV2_INTERFACES(VELORIA_WV2_DECLARE)
 #undef VELORIA_WV2_DECLARE
 #undef VELORIA_WV2_PURE
 
-// The IID of a declared interface (and of IUnknown): iid_of<ICoreWebView2>.
-template <class I>
-inline constexpr GUID iid_of = I::veloria_iid_is_not_declared;
-template <>
-inline constexpr GUID iid_of<IUnknown> = parse_iid("00000000-0000-0000-c000-000000000046");
+}  // namespace veloria::host::wv2
+
+// The IID of each declared interface: iid_of<ICoreWebView2>.
+namespace veloria::host::win32 {
 #define VELORIA_WV2_IID(Name, Parent, Iid) \
     template <>                            \
-    inline constexpr GUID iid_of<Name> = parse_iid(Iid);
+    inline constexpr GUID iid_of<wv2::Name> = parse_iid(Iid);
 VELORIA_WV2_INTERFACES(VELORIA_WV2_IID)
 #undef VELORIA_WV2_IID
+}  // namespace veloria::host::win32
 
-inline bool same_iid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+namespace veloria::host::wv2 {
 
 // ---- description of the declarations, for the ABI test -----------------------
 

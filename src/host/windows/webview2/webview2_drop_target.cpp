@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/windows/win32/system_library.hpp"
 #include "host/windows/win32/wide_text.hpp"
 
 namespace veloria::host::wv2 {
@@ -37,26 +38,9 @@ bool carries_files(IDataObject* data) {
     return data->QueryGetData(&format) == S_OK;
 }
 
-class DropTarget final : public IDropTarget {
+class DropTarget final : public ComObject<IDropTarget> {
 public:
     DropTarget(HWND window, DragSink sink) : window_(window), sink_(std::move(sink)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-            *out = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) std::default_delete<DropTarget>{}(this);
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
         active_ = carries_files(data);
@@ -80,9 +64,6 @@ public:
     }
 
 private:
-    ~DropTarget() = default;
-    friend struct std::default_delete<DropTarget>;
-
     HRESULT answer(DWORD* effect) const {
         if (effect != nullptr) *effect = active_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
         return S_OK;
@@ -111,13 +92,11 @@ private:
 
     double dpi_scale() const {
         using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-        static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
-            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+        static const auto get_dpi = win32::loaded_export<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
         const UINT dpi = get_dpi != nullptr ? get_dpi(window_) : 96;
         return dpi == 0 ? 1.0 : dpi / 96.0;
     }
 
-    std::atomic<ULONG> refs_{1};
     HWND window_;
     DragSink sink_;
     bool active_ = false;
@@ -126,8 +105,7 @@ private:
 }  // namespace
 
 ComPtr<IDropTarget> make_drop_target(HWND window, DragSink sink) {
-    auto owned = std::make_unique<DropTarget>(window, std::move(sink));
-    return ComPtr<IDropTarget>::adopt(owned.release());
+    return make_com_object<DropTarget>(window, std::move(sink));
 }
 
 }  // namespace veloria::host::wv2

@@ -13,10 +13,9 @@
 namespace veloria::host::wv2 {
 
 Result<std::optional<std::wstring>> prepare_profile_folder(std::string_view identifier) {
-    PWSTR known = nullptr;
-    const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known);
-    std::wstring base = SUCCEEDED(hr) && known != nullptr ? std::wstring(known) : std::wstring();
-    ::CoTaskMemFree(known);
+    CoTaskMemString known;
+    const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, known.put());
+    std::wstring base = SUCCEEDED(hr) && known.text != nullptr ? std::wstring(known.text) : std::wstring();
     if (FAILED(hr) || base.empty()) return std::optional<std::wstring>{};
 
     if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
@@ -45,47 +44,13 @@ namespace {
 
 // One object behind all eight options interfaces; the later versions each
 // derive from IUnknown, so the runtime reaches them by QueryInterface.
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions2,
-                                 public ICoreWebView2EnvironmentOptions3,
-                                 public ICoreWebView2EnvironmentOptions4,
-                                 public ICoreWebView2EnvironmentOptions5,
-                                 public ICoreWebView2EnvironmentOptions6,
-                                 public ICoreWebView2EnvironmentOptions7,
-                                 public ICoreWebView2EnvironmentOptions8 {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions2,
+                       ICoreWebView2EnvironmentOptions3, ICoreWebView2EnvironmentOptions4,
+                       ICoreWebView2EnvironmentOptions5, ICoreWebView2EnvironmentOptions6,
+                       ICoreWebView2EnvironmentOptions7, ICoreWebView2EnvironmentOptions8> {
 public:
     explicit EnvironmentOptions(std::wstring language) : language_(std::move(language)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) return E_POINTER;
-        *out = nullptr;
-        if (same_iid(iid, iid_of<IUnknown>) || same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-        else if (same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions2>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions2*>(this);
-        else if (same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions3>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions3*>(this);
-        else if (same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions4>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
-        else if (same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions5>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions5*>(this);
-        else if (same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions6>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions6*>(this);
-        else if (same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions7>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions7*>(this);
-        else if (same_iid(iid, iid_of<ICoreWebView2EnvironmentOptions8>))
-            *out = static_cast<ICoreWebView2EnvironmentOptions8*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) std::default_delete<EnvironmentOptions>{}(this);
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return copy_to_caller(arguments_, value);
@@ -169,9 +134,6 @@ public:
     }
 
 private:
-    ~EnvironmentOptions() = default;
-    friend struct std::default_delete<EnvironmentOptions>;
-
     static HRESULT store(std::wstring& field, LPCWSTR value) {
         field = value != nullptr ? value : L"";
         return S_OK;
@@ -183,7 +145,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
     std::wstring arguments_ = kBrowserArguments;
     std::wstring language_;
     std::wstring target_version_ = kTargetBrowserVersion;
@@ -202,8 +163,7 @@ private:
 }  // namespace
 
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring language) {
-    auto owned = std::make_unique<EnvironmentOptions>(std::move(language));
-    return ComPtr<ICoreWebView2EnvironmentOptions>::adopt(owned.release());
+    return make_com_object<EnvironmentOptions>(std::move(language));
 }
 
 Result<ComPtr<ICoreWebView2Environment>> create_environment(const std::optional<std::wstring>& profile_folder) {

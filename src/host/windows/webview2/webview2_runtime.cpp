@@ -8,6 +8,7 @@
 
 #include "host/windows/webview2/webview2_com.hpp"
 #include "host/windows/webview2/webview2_loader.hpp"
+#include "host/windows/win32/system_library.hpp"
 
 namespace veloria::host::wv2 {
 
@@ -37,11 +38,8 @@ void show_missing_runtime_notice() {
         L"You may have it installed on another user account, but it is not available for this one.";
 
     // Looked up at run time: only the version 6 common controls have it.
-    HMODULE comctl = ::LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (comctl == nullptr) return;
-    auto task_dialog = reinterpret_cast<TaskDialogIndirectFn>(
-        reinterpret_cast<void*>(::GetProcAddress(comctl, "TaskDialogIndirect")));
-    if (task_dialog != nullptr) {
+    const win32::SystemLibrary comctl(L"comctl32.dll");
+    if (auto task_dialog = comctl.find<TaskDialogIndirectFn>("TaskDialogIndirect")) {
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;
         config.hwndParent = nullptr;
@@ -53,7 +51,6 @@ void show_missing_runtime_notice() {
         config.pfCallback = notice_callback;
         task_dialog(&config, nullptr, nullptr, nullptr);
     }
-    ::FreeLibrary(comctl);
 }
 
 Result<void> runtime_gate(bool runtime_available) {

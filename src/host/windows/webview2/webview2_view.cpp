@@ -269,17 +269,6 @@ HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEve
     return deliver_web_message(weak, args, [weak](std::string script) { run_script(weak, script); });
 }
 
-template <class Source, class Handler>
-HRESULT register_into(std::vector<EventRegistration>& registrations, const ComPtr<Source>& source,
-                      HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
-                      HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
-                      const ComPtr<Handler>& handler) {
-    EventRegistrationToken token{};
-    const HRESULT hr = ((*source.get()).*add)(handler.get(), &token);
-    if (SUCCEEDED(hr)) registrations.emplace_back(source, remove, token);
-    return hr;
-}
-
 // Frames post over their own channel: each gets its answers in its own
 // document, identified by the source the runtime reports for it.
 void watch_frame(const StatePtr& state, ICoreWebView2Frame* raw) {
@@ -291,14 +280,14 @@ void watch_frame(const StatePtr& state, ICoreWebView2Frame* raw) {
     const WeakState weak = state;
     const auto document = watch.document;
 
-    register_into(watch.registrations, frame2, &ICoreWebView2Frame2::add_ContentLoading,
+    add_event(watch.registrations, frame2, &ICoreWebView2Frame2::add_ContentLoading,
                   &ICoreWebView2Frame2::remove_ContentLoading,
                   make_handler<ICoreWebView2FrameContentLoadingEventHandler>(
                       [document](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
                           ++*document;
                           return S_OK;
                       }));
-    register_into(
+    add_event(
         watch.registrations, frame2, &ICoreWebView2Frame2::add_WebMessageReceived,
         &ICoreWebView2Frame2::remove_WebMessageReceived,
         make_handler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
@@ -314,7 +303,7 @@ void watch_frame(const StatePtr& state, ICoreWebView2Frame* raw) {
                 });
             }));
     if (const auto frame7 = frame.query<ICoreWebView2Frame7>()) {
-        register_into(watch.registrations, frame7, &ICoreWebView2Frame7::add_FrameCreated,
+        add_event(watch.registrations, frame7, &ICoreWebView2Frame7::add_FrameCreated,
                       &ICoreWebView2Frame7::remove_FrameCreated,
                       make_handler<ICoreWebView2FrameChildFrameCreatedEventHandler>(
                           [weak](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* args) {
@@ -325,7 +314,7 @@ void watch_frame(const StatePtr& state, ICoreWebView2Frame* raw) {
                               return S_OK;
                           }));
     }
-    register_into(watch.registrations, frame, &ICoreWebView2Frame::add_Destroyed,
+    add_event(watch.registrations, frame, &ICoreWebView2Frame::add_Destroyed,
                   &ICoreWebView2Frame::remove_Destroyed,
                   make_handler<ICoreWebView2FrameDestroyedEventHandler>(
                       [weak, raw, document](ICoreWebView2Frame*, IUnknown*) {
@@ -411,9 +400,8 @@ Result<void> subscribe(const StatePtr& state, const ComPtr<Source>& source,
                        HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
                        HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
                        const ComPtr<Handler>& handler) {
-    EventRegistrationToken token{};
-    if (const HRESULT hr = ((*source.get()).*add)(handler.get(), &token); FAILED(hr)) return failed(hr);
-    state->registrations.emplace_back(source, remove, token);
+    if (const HRESULT hr = add_event(state->registrations, source, add, remove, handler); FAILED(hr))
+        return failed(hr);
     return {};
 }
 

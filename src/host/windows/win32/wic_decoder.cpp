@@ -7,47 +7,11 @@
 #include <utility>
 
 #include "host/rules/image_format.hpp"
+#include "host/windows/win32/com.hpp"
 #include "host/windows/win32/win32_error.hpp"
 
 namespace veloria::host::win32 {
 namespace {
-
-// Holds one reference to a COM object.
-template <class T>
-class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (ptr_) ptr_->Release();
-    }
-    T* get() const { return ptr_; }
-    T* operator->() const { return ptr_; }
-    T** put() {
-        if (ptr_) std::exchange(ptr_, nullptr)->Release();
-        return &ptr_;
-    }
-    void** put_void() { return reinterpret_cast<void**>(put()); }
-
-private:
-    T* ptr_ = nullptr;
-};
-
-// COM for the length of one decode, on whatever thread runs it. A thread
-// already in an apartment keeps it.
-class ComScope {
-public:
-    ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    ~ComScope() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-
-private:
-    HRESULT result_;
-};
 
 Error wic_error(const char* step, HRESULT code, SourceLocation where = SourceLocation::current()) {
     return make_error(std::string(step) + " failed (" + hex_code(code) + ")", where);
@@ -73,7 +37,7 @@ Result<UINT> pick_frame(IWICBitmapDecoder* decoder, ImageFormat format) {
     UINT best = 0;
     std::uint64_t best_area = 0;
     for (UINT i = 0; i < count; ++i) {
-        ComRef<IWICBitmapFrameDecode> frame;
+        ComPtr<IWICBitmapFrameDecode> frame;
         UINT width = 0, height = 0;
         if (FAILED(decoder->GetFrame(i, frame.put())) || FAILED(frame->GetSize(&width, &height))) continue;
         if (std::uint64_t{width} * height > best_area) {
@@ -89,21 +53,23 @@ Result<UINT> pick_frame(IWICBitmapDecoder* decoder, ImageFormat format) {
 Result<RgbaImage> decode_with_wic(ImageFormat format, std::span<const std::uint8_t> bytes,
                                   std::uint64_t max_pixel_bytes) {
     if (bytes.size() > std::numeric_limits<DWORD>::max()) return make_error("the image data is too large");
-    ComScope com;
-    ComRef<IWICImagingFactory> factory;
+    // COM for the length of one decode, on whatever thread runs it; a thread
+    // already in an apartment keeps it.
+    ComApartment com(COINIT_MULTITHREADED);
+    ComPtr<IWICImagingFactory> factory;
     if (HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IWICImagingFactory, factory.put_void());
         FAILED(hr)) {
         return wic_error("starting the imaging component", hr);
     }
-    ComRef<IWICStream> stream;
+    ComPtr<IWICStream> stream;
     if (HRESULT hr = factory->CreateStream(stream.put()); FAILED(hr)) return wic_error("making a stream", hr);
     if (HRESULT hr = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
                                                   static_cast<DWORD>(bytes.size()));
         FAILED(hr)) {
         return wic_error("reading the data", hr);
     }
-    ComRef<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapDecoder> decoder;
     if (HRESULT hr = factory->CreateDecoder(container_of(format), nullptr, decoder.put()); FAILED(hr)) {
         return wic_error("finding a decoder", hr);
     }
@@ -112,14 +78,14 @@ Result<RgbaImage> decode_with_wic(ImageFormat format, std::span<const std::uint8
     }
     auto index = pick_frame(decoder.get(), format);
     if (!index) return index.error();
-    ComRef<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICBitmapFrameDecode> frame;
     if (HRESULT hr = decoder->GetFrame(*index, frame.put()); FAILED(hr)) return wic_error("reading the frame", hr);
     UINT width = 0, height = 0;
     if (HRESULT hr = frame->GetSize(&width, &height); FAILED(hr)) return wic_error("reading the size", hr);
     // The header's dimensions, checked before a pixel is allocated.
     if (auto fits = check_image_size(width, height, max_pixel_bytes); !fits) return fits.error();
 
-    ComRef<IWICFormatConverter> converter;
+    ComPtr<IWICFormatConverter> converter;
     if (HRESULT hr = factory->CreateFormatConverter(converter.put()); FAILED(hr)) {
         return wic_error("making a converter", hr);
     }

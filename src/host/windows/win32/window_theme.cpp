@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
+#include "host/windows/win32/system_library.hpp"
+
 namespace veloria::host::win32 {
 namespace {
 
 bool supports_dark_windows() {
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const auto get_version = reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    const auto get_version = loaded_export<RtlGetVersionFn>(L"ntdll.dll", "RtlGetVersion");
     if (get_version == nullptr) return false;
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;

@@ -4,25 +4,19 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <memory>
-
 #include "host/rules/known_folders.hpp"
+#include "host/windows/win32/com.hpp"
 #include "host/windows/win32/wide_text.hpp"
 #include "host/windows/win32/win32_error.hpp"
 
 namespace veloria::host::win32 {
 namespace {
 
-struct CoTaskFree {
-    void operator()(wchar_t* text) const { CoTaskMemFree(text); }
-};
-
 Result<std::string> known_folder(REFKNOWNFOLDERID id, PlatformFolder folder) {
-    wchar_t* raw = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
-    std::unique_ptr<wchar_t, CoTaskFree> path(raw);
-    if (FAILED(hr) || !path || path.get()[0] == L'\0') return missing_folder(folder, hex_code(hr));
-    return narrow(path.get());
+    CoTaskMemString path;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, path.put());
+    if (FAILED(hr) || path.text == nullptr || path.text[0] == L'\0') return missing_folder(folder, hex_code(hr));
+    return narrow(path.text);
 }
 
 Result<std::string> temp_folder() {
