@@ -28,6 +28,10 @@ add_library(veloria_webview2 STATIC
   ${VELORIA_WEBVIEW2_DIR}/webview2_runtime.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_scheme.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_view.cpp
+  ${VELORIA_WEBVIEW2_DIR}/webview2_view_creation.cpp
+  ${VELORIA_WEBVIEW2_DIR}/webview2_view_events.cpp
+  ${VELORIA_WEBVIEW2_DIR}/webview2_view_frames.cpp
+  ${VELORIA_WEBVIEW2_DIR}/webview2_view_messages.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_wait.cpp)
 add_dependencies(veloria_webview2 veloria_webview2_import_lib)
 target_link_libraries(veloria_webview2

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <windows.h>
+#include <ole2.h>
 #include <oleidl.h>
 
 #include <functional>
+#include <utility>
 
 #include "host/backend.hpp"
 #include "host/windows/webview2/webview2_com.hpp"
@@ -22,5 +24,28 @@ using DragSink = std::function<void(const DragEvent&)>;
 
 // `window` gives the client coordinates and the DPI of reported positions.
 ComPtr<IDropTarget> make_drop_target(HWND window, DragSink sink);
+
+// A window registered with OLE as a drop target; revoked when dropped.
+class DropRegistration {
+public:
+    DropRegistration() = default;
+    DropRegistration(const DropRegistration&) = delete;
+    DropRegistration& operator=(const DropRegistration&) = delete;
+    ~DropRegistration() { reset(); }
+
+    HRESULT register_window(HWND window, IDropTarget* target) {
+        reset();
+        const HRESULT hr = ::RegisterDragDrop(window, target);
+        if (SUCCEEDED(hr)) window_ = window;
+        return hr;
+    }
+
+    void reset() {
+        if (window_ != nullptr) ::RevokeDragDrop(std::exchange(window_, nullptr));
+    }
+
+private:
+    HWND window_ = nullptr;
+};
 
 }  // namespace veloria::host::wv2
