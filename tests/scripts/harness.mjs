@@ -48,7 +48,7 @@ export function hostScripts({
   const bridge = readSource(dir + 'bridge.js') +
     (freezePrototype ? '\n' + readSource(dir + 'freeze_prototype.js') : '');
   const list = [
-    readSource(dir + 'webview2_channel.js'),
+    readSource('src/host/windows/webview2/webview2_channel.js'),
     readSource(dir + 'bootstrap.js'),
     fill(readSource(dir + 'invoke.js'), {
       __VELORIA_BRIDGE_KEY__: key,

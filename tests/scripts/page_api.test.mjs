@@ -4,7 +4,7 @@ import vm from 'node:vm';
 import { FakeHost, createPage, hostPage, hostScripts, plain, readSource, settle } from './harness.mjs';
 
 test('the WebView2 channel object is frozen, forwards and cannot be replaced', () => {
-  const page = createPage().load([readSource('src/host/scripts/webview2_channel.js')]);
+  const page = createPage().load([readSource('src/host/windows/webview2/webview2_channel.js')]);
   const { ipc } = page.window;
   ipc.postMessage('hello');
   assert.deepEqual(page.posted, ['hello']);

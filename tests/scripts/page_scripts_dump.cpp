@@ -1,7 +1,9 @@
 // Prints the host's script list for a JSON input, so the page-script tests
 // can run exactly what the C++ side registers.
 //   page_scripts_dump '{"key": "...", "bridge_origin": "...", ...}'
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +24,15 @@ int main(int argc, char** argv) {
     veloria::host::ScriptListInput input;
     input.key = input_json.value("key", "");
     input.bridge_origin = input_json.value("bridge_origin", "");
-    input.channel_script = std::string(veloria::host::webview2_channel_script());
+    // The WebView2 backend's channel object, read where the backend keeps it.
+    std::ifstream channel(VELORIA_SOURCE_DIR "/src/host/windows/webview2/webview2_channel.js", std::ios::binary);
+    std::ostringstream channel_text;
+    channel_text << channel.rdbuf();
+    if (!channel || channel_text.str().empty()) {
+        std::cerr << "page_scripts_dump: the WebView2 channel script is missing\n";
+        return 2;
+    }
+    input.channel_script = channel_text.str();
     input.window_label = input_json.value("window_label", "");
     input.webview_label = input_json.value("webview_label", "");
     input.freeze_prototype = input_json.value("freeze_prototype", false);

@@ -22,11 +22,14 @@ std::string read_source(const std::string& relative) {
     return text.str();
 }
 
+// The WebView2 backend's channel object stands for a backend's channel script.
+constexpr const char* kChannelScript = "src/host/windows/webview2/webview2_channel.js";
+
 ScriptListInput sample_input() {
     ScriptListInput input;
     input.key = "0123456789abcdefghij";
     input.bridge_origin = "http://velbridge.localhost";
-    input.channel_script = std::string(webview2_channel_script());
+    input.channel_script = read_source(kChannelScript);
     input.window_label = "main";
     input.webview_label = "main";
     input.global_page_api = true;
@@ -43,9 +46,11 @@ std::string literal_after(const std::string& script, const std::string& declarat
 }
 
 TEST(PageScripts, WebView2ChannelComesFirst) {
+    const auto channel = read_source(kChannelScript);
+    ASSERT_FALSE(channel.empty()) << kChannelScript;
     const auto list = build_script_list(sample_input());
     ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list.front().source, webview2_channel_script());
+    EXPECT_EQ(list.front().source, channel);
 }
 
 TEST(PageScripts, ListOrderWithEveryEntryMainFrameOnly) {
@@ -188,7 +193,6 @@ TEST(PageScripts, IsolatedChannelKeepsTheKeyOutOfThePageWorld) {
 
 TEST(PageScripts, EmbeddedTextsAreTheFilesByteForByte) {
     const std::pair<std::string_view, std::string> cases[] = {
-        {webview2_channel_script(), "src/host/scripts/webview2_channel.js"},
         {scripts::bridge(), "src/host/scripts/bridge.js"},
         {scripts::invoke_template(), "src/host/scripts/invoke.js"},
         {scripts::relay(), "src/host/scripts/relay.js"},

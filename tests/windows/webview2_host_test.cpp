@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <shellapi.h>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "host/windows/webview2/webview2_environment.hpp"
 #include "host/windows/webview2/webview2_runtime.hpp"
 #include "host/windows/webview2/webview2_scheme.hpp"
+#include "host/windows/webview2/webview2_scripts.hpp"
 #include "host/windows/webview2/webview2_view.hpp"
 #include "host/windows/webview2/webview2_wait.hpp"
 #include "host/windows/win32/wide_text.hpp"
@@ -777,6 +779,16 @@ TEST(WebView2Scheme, RuntimeUrlsMapToTheSchemeForm) {
         EXPECT_EQ(form->scheme, c.scheme);
         EXPECT_EQ(form->url, c.form);
     }
+}
+
+// The embedded channel object is its .js file, byte for byte.
+TEST(WebView2Scripts, ChannelIsTheFileByteForByte) {
+    std::ifstream in(VELORIA_WEBVIEW2_CHANNEL_JS, std::ios::binary);
+    ASSERT_TRUE(in) << VELORIA_WEBVIEW2_CHANNEL_JS;
+    std::ostringstream file;
+    file << in.rdbuf();
+    ASSERT_FALSE(file.str().empty()) << VELORIA_WEBVIEW2_CHANNEL_JS;
+    EXPECT_EQ(wv2::scripts::channel(), file.str());
 }
 
 struct NoticeSeen {

@@ -44,6 +44,8 @@ veloria_add_gtest(webview2_host_test
 target_include_directories(webview2_host_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
 target_include_directories(webview2_host_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
 add_dependencies(webview2_host_test veloria_standin_runtime)
+target_compile_definitions(webview2_host_test PRIVATE
+  VELORIA_WEBVIEW2_CHANNEL_JS="Z:${CMAKE_SOURCE_DIR}/src/host/windows/webview2/webview2_channel.js")
 
 # The shipped executable with the stand-in reporting no runtime.
 if(TARGET veloria)

@@ -89,10 +89,6 @@ std::string render_isolated_script(std::string_view script_template, std::string
                           {"__VELORIA_BRIDGE_ORIGIN__", script_string_literal(bridge_origin)}});
 }
 
-std::string_view webview2_channel_script() {
-    return scripts::webview2_channel();
-}
-
 std::vector<DocumentScript> build_script_list(const ScriptListInput& input) {
     std::vector<DocumentScript> list;
     list.reserve(8 + input.window_scripts.size());

@@ -1,5 +1,5 @@
 // The host's document-start scripts, in the order every web view registers
-// them, and the WebView2 channel object.
+// them.
 #pragma once
 
 #include <optional>
@@ -43,9 +43,5 @@ std::string render_isolated_script(std::string_view script_template, std::string
 // literals. build_script_list keeps the last rendering, so a process with one
 // key renders it once.
 std::string render_invoke_script(std::string_view key, std::string_view bridge_origin);
-
-// The WebView2 channel object: window.ipc, frozen, forwarding to the
-// web-message channel.
-std::string_view webview2_channel_script();
 
 }  // namespace veloria::host

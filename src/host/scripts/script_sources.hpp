@@ -5,7 +5,6 @@
 
 namespace veloria::host::scripts {
 
-std::string_view webview2_channel();
 std::string_view bootstrap();
 std::string_view invoke_template();
 std::string_view relay();

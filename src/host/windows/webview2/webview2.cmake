@@ -1,7 +1,9 @@
 # The WebView2 host: our own COM declarations, the loader import library made
-# from our module-definition file, and the web view that fills a window.
-# Included once by whoever builds the Windows backend (and by its tests).
+# from our module-definition file, the web view that fills a window and its
+# page-side channel script. Included once by whoever builds the Windows
+# backend (and by its tests).
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../cmake/EmbedScripts.cmake)
 
 set(VELORIA_WEBVIEW2_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VELORIA_WEBVIEW2_IMPORT_LIB ${CMAKE_BINARY_DIR}/webview2/libWebView2Loader.a)
@@ -33,7 +35,11 @@ add_library(veloria_webview2 STATIC
   ${VELORIA_WEBVIEW2_DIR}/webview2_view_frames.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_view_messages.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_wait.cpp)
+veloria_embed_scripts(veloria_webview2
+  NAMESPACE veloria::host::wv2::scripts
+  OUTPUT_NAME webview2_script_sources.cpp
+  SCRIPTS channel ${VELORIA_WEBVIEW2_DIR}/webview2_channel.js)
 add_dependencies(veloria_webview2 veloria_webview2_import_lib)
 target_link_libraries(veloria_webview2
-  PUBLIC veloria_support veloria_webview2_loader veloria_host_windows veloria_page_scripts
+  PUBLIC veloria_support veloria_webview2_loader veloria_host_windows
   PRIVATE ole32 shell32 shlwapi comctl32 user32 advapi32 uuid)

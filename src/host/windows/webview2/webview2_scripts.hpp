@@ -1,0 +1,12 @@
+// Page-side scripts of this backend, embedded from .js files at build time.
+#pragma once
+
+#include <string_view>
+
+namespace veloria::host::wv2::scripts {
+
+// The channel object: window.ipc, frozen, forwarding to the web-message
+// channel.
+std::string_view channel();
+
+}  // namespace veloria::host::wv2::scripts
