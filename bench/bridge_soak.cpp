@@ -19,8 +19,8 @@
 #include "headless_backend.hpp"
 #include "host/app_builder.hpp"
 #include "host/application.hpp"
-#include "host/core/application_core.hpp"
 #include "host/bridge/z85.hpp"
+#include "host/core/application_core.hpp"
 #include "url/url.hpp"
 
 namespace {

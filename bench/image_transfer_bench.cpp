@@ -14,9 +14,9 @@
 #include "headless_backend.hpp"
 #include "host/app_builder.hpp"
 #include "host/application.hpp"
+#include "host/bridge/z85.hpp"
 #include "host/core/application_core.hpp"
 #include "host/page_state/image_resource.hpp"
-#include "host/bridge/z85.hpp"
 #include "url/url.hpp"
 
 namespace {

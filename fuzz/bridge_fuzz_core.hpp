@@ -7,8 +7,8 @@
 
 #include "headless_backend.hpp"
 #include "host/app_builder.hpp"
-#include "host/core/application_core.hpp"
 #include "host/bridge/bridge.hpp"
+#include "host/core/application_core.hpp"
 
 namespace veloria::fuzz {
 

@@ -2,10 +2,10 @@
 // parse, the field readers, event targets and the script form of a value.
 #include "fuzz_input.hpp"
 #include "host/bridge/command.hpp"
+#include "host/bridge/page_json.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/page_state/event_system.hpp"
 #include "host/rules/script_json.hpp"
-#include "host/bridge/page_json.hpp"
 
 using namespace veloria;
 

@@ -15,8 +15,8 @@
 #include "definition/game_site.hpp"
 #include "headless_backend.hpp"
 #include "host/application.hpp"
-#include "host/core/application_core.hpp"
 #include "host/bridge/bridge.hpp"
+#include "host/core/application_core.hpp"
 
 namespace veloria::host::testing {
 

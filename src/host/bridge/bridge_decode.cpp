@@ -2,11 +2,11 @@
 
 #include <charconv>
 
+#include "host/bridge/page_json.hpp"
+#include "host/bridge/run_key.hpp"
 #include "host/host_schemes.hpp"
 #include "host/rules/ascii.hpp"
 #include "host/rules/http_headers.hpp"
-#include "host/bridge/page_json.hpp"
-#include "host/bridge/run_key.hpp"
 #include "url/url.hpp"
 
 namespace veloria::host {

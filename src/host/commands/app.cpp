@@ -1,7 +1,7 @@
 // plugin:app|* — the application's identity and app-level listeners.
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
+#include "host/core/application_core.hpp"
 
 #ifndef VELORIA_SHELL_VERSION
 #error "the build passes the shell layer's version as VELORIA_SHELL_VERSION"

@@ -1,7 +1,7 @@
 // plugin:event|* — page listeners and emits (docs/bridge.md, Events).
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
+#include "host/core/application_core.hpp"
 
 namespace veloria::host {
 namespace {

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <memory>
 
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
-#include "host/rules/image_format.hpp"
+#include "host/core/application_core.hpp"
 #include "host/page_state/image_resource.hpp"
+#include "host/rules/image_format.hpp"
 
 namespace veloria::host {
 namespace {

@@ -2,9 +2,9 @@
 // and hold by resource id (docs/bridge.md, Menus).
 #include <cmath>
 
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
+#include "host/core/application_core.hpp"
 #include "host/menus/menu_model.hpp"
 
 namespace veloria::host {

@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
+#include "host/core/application_core.hpp"
 #include "host/rules/known_folders.hpp"
 #include "host/rules/path_rules.hpp"
 

@@ -1,7 +1,7 @@
 // plugin:resources|close — frees one object a page holds by id.
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
+#include "host/core/application_core.hpp"
 
 namespace veloria::host {
 namespace {

@@ -1,9 +1,9 @@
 // plugin:webview|* — the web views. Each window holds one web view under the
 // window's own label, until its page closes it. Asynchronous like the window group: the web view is
 // found again on the event-loop thread because it may be gone.
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
+#include "host/core/application_core.hpp"
 #include "host/rules/geometry_json.hpp"
 
 namespace veloria::host {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "host/core/application_core.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
+#include "host/core/application_core.hpp"
 #include "host/rules/geometry_json.hpp"
 
 namespace veloria::host {

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdlib>
 
-#include "host/core/asset_handler.hpp"
-#include "host/rules/script_json.hpp"
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/caller_identity.hpp"
+#include "host/core/asset_handler.hpp"
 #include "host/platform/fatal.hpp"
 #include "host/rules/geometry_json.hpp"
+#include "host/rules/script_json.hpp"
 #include "host/rules/window_label.hpp"
 #include "host/scripts/page_scripts.hpp"
 

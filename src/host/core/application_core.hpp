@@ -13,20 +13,20 @@
 #include <nlohmann/json.hpp>
 
 #include "definition/app_definition.hpp"
-#include "host/platform/async_pool.hpp"
 #include "host/backend.hpp"
 #include "host/bridge/bridge_host.hpp"
+#include "host/bridge/command_registry.hpp"
 #include "host/host_schemes.hpp"
 #include "host/menus/menu_host.hpp"
+#include "host/menus/menu_router.hpp"
 #include "host/page_state/channel_data.hpp"
-#include "host/bridge/command_registry.hpp"
 #include "host/page_state/dropped_files.hpp"
 #include "host/page_state/event_system.hpp"
 #include "host/page_state/page_recovery.hpp"
-#include "host/menus/menu_router.hpp"
 #include "host/page_state/resource_table.hpp"
-#include "host/run_event.hpp"
 #include "host/page_state/window_events.hpp"
+#include "host/platform/async_pool.hpp"
+#include "host/run_event.hpp"
 #include "host/window_request.hpp"
 
 namespace veloria::host {

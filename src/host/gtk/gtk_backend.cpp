@@ -8,10 +8,10 @@
 
 #include "host/gtk/callback_guard.hpp"
 #include "host/gtk/gtk_folders.hpp"
-#include "host/gtk/pixbuf_decoder.hpp"
 #include "host/gtk/gtk_scripts.hpp"
 #include "host/gtk/gtk_window.hpp"
 #include "host/gtk/page_requests.hpp"
+#include "host/gtk/pixbuf_decoder.hpp"
 #include "host/gtk/relay_channel.hpp"
 #include "host/gtk/scheme_exchange.hpp"
 #include "host/gtk/web_environment.hpp"

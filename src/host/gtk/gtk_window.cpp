@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "host/rules/frame_fit.hpp"
 #include "host/gtk/callback_guard.hpp"
-#include "host/gtk/pixbuf_decoder.hpp"
 #include "host/gtk/gtk_backend.hpp"
 #include "host/gtk/page_requests.hpp"
+#include "host/gtk/pixbuf_decoder.hpp"
 #include "host/gtk/window_behaviours.hpp"
+#include "host/rules/frame_fit.hpp"
 
 namespace veloria::host::gtk {
 namespace {

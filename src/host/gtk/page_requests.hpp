@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "host/gtk/gobject_ptr.hpp"
 #include "host/backend.hpp"
+#include "host/gtk/gobject_ptr.hpp"
 
 namespace veloria::host::gtk {
 

@@ -1,11 +1,11 @@
 #include "host/menus/menu_model.hpp"
 
-#include "host/rules/ascii.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <set>
+
+#include "host/rules/ascii.hpp"
 
 namespace veloria::host {
 namespace {

@@ -1,8 +1,8 @@
 #include "host/rules/path_rules.hpp"
 
-#include "host/rules/ascii.hpp"
-
 #include <vector>
+
+#include "host/rules/ascii.hpp"
 
 namespace veloria::host {
 namespace {

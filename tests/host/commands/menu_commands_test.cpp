@@ -2,9 +2,9 @@
 // what would be shown natively.
 #include <gtest/gtest.h>
 
-#include "host/page_state/image_resource.hpp"
 #include "host/menus/menu_model.hpp"
 #include "host/menus/menu_router.hpp"
+#include "host/page_state/image_resource.hpp"
 #include "host_fixture.hpp"
 
 namespace veloria::host::testing {

@@ -4,11 +4,11 @@
 #include <pthread.h>
 
 #include "headless_backend.hpp"
+#include "host/bridge/run_key.hpp"
+#include "host/bridge/z85.hpp"
 #include "host/platform/fatal.hpp"
 #include "host/platform/platform_thread.hpp"
-#include "host/bridge/run_key.hpp"
 #include "host/rules/window_label.hpp"
-#include "host/bridge/z85.hpp"
 
 namespace veloria::host::testing {
 namespace {
