@@ -24,7 +24,13 @@ target_include_directories(webview2_abi_test PRIVATE ${CMAKE_SOURCE_DIR}/src)
 # The stand-in runtime: a WebView2Loader.dll of our own beside the tests.
 add_library(veloria_standin_runtime SHARED
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_exports.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_web_resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_event_args.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_webview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_frames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_support.cpp
   ${CMAKE_SOURCE_DIR}/src/host/windows/win32/wide_text.cpp)
 set_target_properties(veloria_standin_runtime PROPERTIES
@@ -39,7 +45,13 @@ target_link_libraries(veloria_standin_runtime PRIVATE ole32 shlwapi user32)
 # The host against the stand-in: journal of a normal start, the page's side,
 # window messages and drops.
 veloria_add_gtest(webview2_host_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_host_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/webview2_host_creation_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/webview2_host_messages_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/webview2_host_scheme_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/webview2_host_navigation_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/webview2_host_window_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/webview2_host_drop_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/webview2_host_runtime_test.cpp
   LIBS veloria_webview2 veloria_standin_runtime ole32 shell32)
 target_include_directories(webview2_host_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
 target_include_directories(webview2_host_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})

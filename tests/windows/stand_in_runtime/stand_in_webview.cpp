@@ -1,0 +1,139 @@
+// The web view: navigations, scripts and the web-resource filters.
+#include "stand_in_objects.hpp"
+#include "stand_in_out_params.hpp"
+
+#include <cwctype>
+
+namespace veloria::standin {
+
+WebView::WebView(bool legacy) : settings_(make_com_object<Settings>(legacy)), profile_(make_com_object<Profile>()) {
+    if (legacy)
+        offer({iid_of<ICoreWebView2>, iid_of<ICoreWebView2_2>, iid_of<ICoreWebView2_3>, iid_of<ICoreWebView2_4>,
+               iid_of<ICoreWebView2_5>, iid_of<ICoreWebView2_6>, iid_of<ICoreWebView2_7>, iid_of<ICoreWebView2_8>,
+               iid_of<ICoreWebView2_9>, iid_of<ICoreWebView2_10>, iid_of<ICoreWebView2_11>,
+               iid_of<ICoreWebView2_12>});
+    else
+        offer({iid_of<ICoreWebView2>,    iid_of<ICoreWebView2_2>,  iid_of<ICoreWebView2_3>,
+               iid_of<ICoreWebView2_4>,  iid_of<ICoreWebView2_5>,  iid_of<ICoreWebView2_6>,
+               iid_of<ICoreWebView2_7>,  iid_of<ICoreWebView2_8>,  iid_of<ICoreWebView2_9>,
+               iid_of<ICoreWebView2_10>, iid_of<ICoreWebView2_11>, iid_of<ICoreWebView2_12>,
+               iid_of<ICoreWebView2_13>, iid_of<ICoreWebView2_14>, iid_of<ICoreWebView2_15>,
+               iid_of<ICoreWebView2_16>, iid_of<ICoreWebView2_17>, iid_of<ICoreWebView2_18>,
+               iid_of<ICoreWebView2_19>, iid_of<ICoreWebView2_20>, iid_of<ICoreWebView2_21>,
+               iid_of<ICoreWebView2_22>});
+}
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
+    journal("WebView.get_Settings");
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.get_Settings");
+    return hand_out(settings_, settings);
+}
+
+HRESULT WebView::get_Profile(ICoreWebView2Profile** profile) {
+    journal("WebView.get_Profile");
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.get_Profile");
+    return hand_out(profile_, profile);
+}
+
+bool WebView::start_navigation(const std::wstring& uri) {
+    auto args = make_com_object<NavigationStartingArgs>(uri, next_navigation_++);
+    NavigationStarting_.raise<ICoreWebView2NavigationStartingEventHandler>(static_cast<ICoreWebView2*>(this),
+                                                                           static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+    if (args->cancel_) return true;
+    source_ = uri;
+    // The host reads nothing from these arguments; none are made.
+    ContentLoading_.raise<ICoreWebView2ContentLoadingEventHandler>(
+        static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
+    return false;
+}
+
+HRESULT WebView::Navigate(LPCWSTR uri) {
+    journal("WebView.Navigate", {text(uri)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.Navigate");
+    if (uri == nullptr || *uri == L'\0') return E_INVALIDARG;
+    if (closed_) return E_ABORT;
+    ComPtr<WebView> self = ComPtr<WebView>::retain(this);
+    std::wstring target = uri;
+    post([self, target] { self->start_navigation(target); });
+    return S_OK;
+}
+
+HRESULT WebView::NavigateToString(LPCWSTR html) {
+    journal("WebView.NavigateToString", {text(html)});
+    if (html == nullptr) return E_INVALIDARG;
+    if (closed_) return E_ABORT;
+    ComPtr<WebView> self = ComPtr<WebView>::retain(this);
+    post([self] { self->start_navigation(L"about:blank"); });
+    return S_OK;
+}
+
+HRESULT WebView::Reload() {
+    journal("WebView.Reload");
+    return closed_ ? E_ABORT : S_OK;
+}
+
+int WebView::complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    auto args = make_com_object<NavigationCompletedArgs>(success, status, next_navigation_ - 1);
+    return NavigationCompleted_.raise<ICoreWebView2NavigationCompletedEventHandler>(
+        static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+}
+
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+    journal("WebView.AddScriptToExecuteOnDocumentCreated", {text(script)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddScriptToExecuteOnDocumentCreated");
+    if (script == nullptr) return E_INVALIDARG;
+    const HRESULT outcome = injected_completion("WebView.AddScriptToExecuteOnDocumentCreated");
+    if (SUCCEEDED(outcome)) scripts_.push_back(script);
+    const std::wstring id = SUCCEEDED(outcome) ? std::to_wstring(next_script_++) : std::wstring();
+    auto done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
+    post([done, id, outcome] {
+        if (done) done->Invoke(outcome, SUCCEEDED(outcome) ? id.c_str() : nullptr);
+    });
+    return S_OK;
+}
+
+HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+    journal("WebView.ExecuteScript", {text(script)});
+    if (script == nullptr) return E_INVALIDARG;
+    auto done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler);
+    post([done] {
+        if (done) done->Invoke(S_OK, L"null");
+    });
+    return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+    journal("WebView.AddWebResourceRequestedFilter", {text(uri), static_cast<unsigned>(context)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddWebResourceRequestedFilter");
+    if (uri == nullptr) return E_INVALIDARG;
+    filters_.push_back(uri);
+    return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
+    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
+    journal("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
+            {text(uri), static_cast<unsigned>(context), static_cast<std::uint32_t>(kinds)});
+    VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds");
+    if (uri == nullptr) return E_INVALIDARG;
+    filters_.push_back(uri);
+    return S_OK;
+}
+
+namespace {
+// The filter's wildcard: '*' stands for any run of characters.
+bool wildcard_match(const wchar_t* pattern, const wchar_t* value) {
+    if (*pattern == L'\0') return *value == L'\0';
+    if (*pattern == L'*') return wildcard_match(pattern + 1, value) || (*value != L'\0' && wildcard_match(pattern, value + 1));
+    return *value != L'\0' && std::towlower(*pattern) == std::towlower(*value) && wildcard_match(pattern + 1, value + 1);
+}
+}  // namespace
+
+bool WebView::filter_matches(const std::wstring& uri) const {
+    for (const auto& filter : filters_)
+        if (wildcard_match(filter.c_str(), uri.c_str())) return true;
+    return false;
+}
+
+}  // namespace veloria::standin
