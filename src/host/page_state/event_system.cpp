@@ -76,11 +76,13 @@ void EventSystem::remove_owner(std::string_view owner) {
 void EventSystem::clear() { listeners_.clear(); }
 
 std::string EventSystem::delivery_script(const Listener& listener, std::string_view payload_text) {
-    std::string event = "{\"event\":" + script_json(listener.event) +
-                        ",\"id\":" + std::to_string(listener.id) + ",\"payload\":";
-    event += payload_text;
-    event += '}';
-    return run_callback_script_text(listener.handler, event);
+    std::string script = run_callback_opening(listener.handler);
+    script += "{\"event\":" + script_json(listener.event) + ",\"id\":" + std::to_string(listener.id) +
+              ",\"payload\":";
+    script.reserve(script.size() + payload_text.size() + 2);
+    script += payload_text;
+    script += "})";
+    return script;
 }
 
 }  // namespace veloria::host

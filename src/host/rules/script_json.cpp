@@ -54,15 +54,13 @@ std::string script_string_literal(std::string_view text) {
     return script_json(nlohmann::json(well_formed_utf8(text)));
 }
 
-std::string run_callback_script(std::uint64_t callback, const nlohmann::json& value) {
-    return run_callback_script_text(callback, script_json(value));
+std::string run_callback_opening(std::uint64_t callback) {
+    return "window.__veloriaShellCore.runCallback(" + std::to_string(callback) + ", ";
 }
 
-std::string run_callback_script_text(std::uint64_t callback, std::string_view value_json) {
-    std::string script = "window.__veloriaShellCore.runCallback(";
-    script += std::to_string(callback);
-    script += ", ";
-    script += value_json;
+std::string run_callback_script(std::uint64_t callback, const nlohmann::json& value) {
+    std::string script = run_callback_opening(callback);
+    script += script_json(value);
     script += ')';
     return script;
 }

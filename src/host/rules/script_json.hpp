@@ -21,7 +21,9 @@ std::string script_string_literal(std::string_view text);
 
 // The script that settles page callback `callback` with `value`.
 std::string run_callback_script(std::uint64_t callback, const nlohmann::json& value);
-// The same with the value already written by script_json.
-std::string run_callback_script_text(std::uint64_t callback, std::string_view value_json);
+// Its opening, up to the value: a caller that writes the value itself (an
+// event around a payload already written by script_json) appends the value
+// and a closing `)`, and copies a large payload once.
+std::string run_callback_opening(std::uint64_t callback);
 
 }  // namespace veloria::host
