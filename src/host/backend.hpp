@@ -335,6 +335,10 @@ public:
     // killed, or hangs). `page_url`: what it showed, as far as the engine knows.
     // A sink that does not recover pages ignores both reports.
     virtual void renderer_gone(std::string_view /*label*/, std::string_view /*page_url*/) {}
+    // The web view of `label` let its page go for good while the window stays
+    // (the page called `window.close()`, or the engine closed the web view):
+    // what the page held is released and nothing waits on it any more.
+    virtual void page_closed(std::string_view /*label*/) {}
     // A top-level navigation to `url` ended without a document. True when
     // the core put a page of its own in place of the engine's error page.
     virtual bool load_failed(std::string_view /*label*/, std::string_view /*url*/, LoadFailure /*failure*/) {
