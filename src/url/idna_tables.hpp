@@ -1,7 +1,9 @@
 // Unicode data for domain to ASCII, generated at build time from ICU's UTS #46
 // data (tools/idna_tables_gen.cpp): per code point its UTS #46 status, its
 // mapped and canonically decomposed form, and the properties the validity
-// rules need; and the canonical composition pairs.
+// rules need; and the canonical composition pairs. Kept small: the few
+// distinct property records, ranges of code points naming one in a 32-bit
+// word each, and the decompositions sharing one pool.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +17,7 @@ enum class IdnaStatus : std::uint8_t { Valid, Mapped, Ignored, Disallowed, Devia
 enum class BidiClass : std::uint8_t { L, R, AL, AN, EN, ES, CS, ET, ON, BN, NSM, Other };
 enum class JoiningType : std::uint8_t { U, C, D, L, R, T };
 
-struct IdnaRange {
-    char32_t first;  // the range ends where the next one begins
-    std::uint32_t decomposition_offset;
-    std::uint8_t decomposition_length;
+struct PropertyRecord {
     std::uint8_t status;
     std::uint8_t combining_class;
     std::uint8_t bidi;
@@ -48,9 +47,15 @@ CodePointData code_point_data(char32_t c);
 char32_t compose_pair(char32_t first, char32_t second);
 
 namespace generated {
-extern const IdnaRange kIdnaRanges[];
-extern const std::size_t kIdnaRangeCount;
-extern const char32_t kIdnaDecompositions[];
+extern const PropertyRecord kPropertyRecords[];
+// First code point << 8 | record; a range ends where the next one begins.
+extern const std::uint32_t kPropertyRanges[];
+extern const std::size_t kPropertyRangeCount;
+// Code point << 5 | decomposition length, ascending; offsets into the pool.
+extern const std::uint32_t kMappedCodePoints[];
+extern const std::uint16_t kMappingOffsets[];
+extern const std::size_t kMappingCount;
+extern const char32_t kDecompositions[];
 extern const Composition kCompositions[];
 extern const std::size_t kCompositionCount;
 }  // namespace generated
