@@ -12,7 +12,11 @@
 // Not compared: regexps the automaton refuses for their size, or std::regex
 // for its own resource limits (each engine's limit is its own), and automata
 // of more than kMaxCompared instructions, whose std::regex takes seconds to
-// build and run under the sanitizers (large repetition counts).
+// build and run under the sanitizers (large repetition counts). Nor regexps
+// with "^", "\b" or "\B" inside a lookahead: std::regex runs a lookahead as
+// a match of its own that starts where the lookahead stands, so there "^"
+// holds and "\b" sees no character before it; JavaScript, and the
+// automaton, look at the whole input (url_pattern_automaton_test pins that).
 #include <string>
 #include <vector>
 
@@ -26,6 +30,33 @@ namespace pattern = veloria::url::pattern;
 using veloria::fuzz::require;
 
 constexpr std::size_t kMaxCompared = 1000;
+
+// Whether the regexp body has an anchor or word-boundary assertion inside a
+// lookahead.
+bool asserts_inside_lookahead(std::string_view body) {
+    std::vector<bool> looks;  // per open group: is it a lookahead
+    int inside = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c == '\\') {
+            if (i + 1 < body.size() && (body[i + 1] == 'b' || body[i + 1] == 'B') && inside > 0) return true;
+            ++i;
+        } else if (c == '[') {
+            for (++i; i < body.size() && body[i] != ']'; ++i)
+                if (body[i] == '\\') ++i;
+        } else if (c == '(') {
+            const bool look = body.substr(i + 1, 2) == "?=" || body.substr(i + 1, 2) == "?!";
+            looks.push_back(look);
+            inside += look;
+        } else if (c == ')' && !looks.empty()) {
+            inside -= looks.back();
+            looks.pop_back();
+        } else if (c == '^' && inside > 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 pattern::Options options_from(std::uint8_t selector) {
     pattern::Options o = (selector & 3) == 1   ? pattern::kHostnameOptions
@@ -53,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto automaton = pattern::Automaton::compile(regexp->body, regexp->group_index);
     if (automaton && automaton->size() > kMaxCompared) return 0;
+    if (asserts_inside_lookahead(regexp->body)) return 0;
     std::optional<veloria::fuzz::ReferenceRegexp> reference;
     try {
         reference.emplace(regexp->body);
