@@ -25,11 +25,16 @@ CodePointData code_point_data(char32_t c) {
     data.bidi = static_cast<BidiClass>(record.bidi);
     data.joining = static_cast<JoiningType>(record.joining);
     data.mark = record.mark != 0;
-    const std::uint32_t* mapped_end = kMappedCodePoints + kMappingCount;
-    const std::uint32_t* mapped = std::lower_bound(
-        kMappedCodePoints, mapped_end, c, [](std::uint32_t m, char32_t v) { return (m >> 5) < v; });
-    if (mapped != mapped_end && (*mapped >> 5) == c) {
-        data.decomposition = {kDecompositions + kMappingOffsets[mapped - kMappedCodePoints], *mapped & 31};
+    const MappingRun* runs_end = kMappingRuns + kMappingRunCount;
+    const MappingRun* run = std::upper_bound(kMappingRuns, runs_end, c, [](char32_t v, const MappingRun& r) {
+        return v < (r.first_and_length >> 5);
+    });
+    if (run != kMappingRuns) {
+        --run;
+        const char32_t first = run->first_and_length >> 5;
+        const std::size_t length = run->first_and_length & 31;
+        if (c - first < run->count)
+            data.decomposition = {kDecompositions + run->offset + (c - first) * length, length};
     }
     return data;
 }

@@ -3,7 +3,7 @@
 // mapped and canonically decomposed form, and the properties the validity
 // rules need; and the canonical composition pairs. Kept small: the few
 // distinct property records, ranges of code points naming one in a 32-bit
-// word each, and the decompositions sharing one pool.
+// word each, and runs of code points whose decompositions share one pool.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,12 @@ struct PropertyRecord {
     std::uint8_t bidi;
     std::uint8_t joining;
     std::uint8_t mark;
+};
+
+struct MappingRun {
+    std::uint32_t first_and_length;  // first code point << 5 | decomposition length
+    std::uint16_t count;             // consecutive code points
+    std::uint16_t offset;            // of the first one's decomposition in the pool
 };
 
 struct Composition {
@@ -51,10 +57,9 @@ extern const PropertyRecord kPropertyRecords[];
 // First code point << 8 | record; a range ends where the next one begins.
 extern const std::uint32_t kPropertyRanges[];
 extern const std::size_t kPropertyRangeCount;
-// Code point << 5 | decomposition length, ascending; offsets into the pool.
-extern const std::uint32_t kMappedCodePoints[];
-extern const std::uint16_t kMappingOffsets[];
-extern const std::size_t kMappingCount;
+// Ascending; a run's decompositions lie back to back in the pool.
+extern const MappingRun kMappingRuns[];
+extern const std::size_t kMappingRunCount;
 extern const char32_t kDecompositions[];
 extern const Composition kCompositions[];
 extern const std::size_t kCompositionCount;

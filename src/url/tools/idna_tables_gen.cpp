@@ -1,8 +1,8 @@
 // Build-time generator of the domain-to-ASCII tables: asks ICU's UTS #46 data
 // and character properties about every code point and writes a C++ source
-// with the property records and the ranges that use them, the code points
-// with a decomposition, one shared pool of decompositions, and the canonical
-// composition pairs.
+// with the property records and the ranges that use them, the runs of code
+// points with a decomposition, one shared pool of decompositions, and the
+// canonical composition pairs.
 // It runs on the build machine (natively, also for the cross build), so the
 // program itself needs no ICU.
 //
@@ -186,41 +186,42 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The pool: each longer decomposition once, then single code points
-    // wherever the pool already holds them.
-    std::vector<UChar32> pool;
-    std::map<std::vector<UChar32>, std::size_t> placed;
-    std::vector<std::size_t> offsets(mappings.size());
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < mappings.size(); ++i) {
-            const auto& d = mappings[i].second;
-            if ((d.size() > 1) != (pass == 0)) continue;
-            auto found = placed.find(d);
-            if (found == placed.end()) {
-                if (d.size() == 1) {
-                    auto at = std::find(pool.begin(), pool.end(), d[0]);
-                    if (at != pool.end()) {
-                        found = placed.emplace(d, static_cast<std::size_t>(at - pool.begin())).first;
-                    }
-                }
-                if (found == placed.end()) {
-                    found = placed.emplace(d, pool.size()).first;
-                    pool.insert(pool.end(), d.begin(), d.end());
-                }
-            }
-            offsets[i] = found->second;
-        }
-    }
-    if (pool.size() > 0xFFFF) {
-        std::fprintf(stderr, "the decomposition pool (%zu) outgrew 16-bit offsets\n", pool.size());
-        return 1;
-    }
+    // Runs of consecutive code points whose decompositions have one length,
+    // each run's decompositions back to back in the pool, and a run whose
+    // sequence the pool already holds (fullwidth and mathematical letters)
+    // pointing there.
+    struct Run {
+        UChar32 first;
+        std::size_t count, length, offset;
+    };
+    std::vector<Run> runs;
+    std::vector<std::vector<UChar32>> run_text;
     for (const auto& [c, d] : mappings) {
         if (d.size() > 31) {
             std::fprintf(stderr, "U+%04X decomposes to %zu code points, over 31\n", static_cast<unsigned>(c),
                          d.size());
             return 1;
         }
+        Run* last = runs.empty() ? nullptr : &runs.back();
+        if (last != nullptr && c == last->first + static_cast<UChar32>(last->count) && d.size() == last->length &&
+            last->count < 0xFFFF) {
+            ++last->count;
+        } else {
+            runs.push_back({c, 1, d.size(), 0});
+            run_text.emplace_back();
+        }
+        run_text.back().insert(run_text.back().end(), d.begin(), d.end());
+    }
+    std::vector<UChar32> pool;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& text = run_text[i];
+        auto at = std::search(pool.begin(), pool.end(), text.begin(), text.end());
+        runs[i].offset = static_cast<std::size_t>(at - pool.begin());
+        if (at == pool.end()) pool.insert(pool.end(), text.begin(), text.end());
+    }
+    if (pool.size() > 0xFFFF) {
+        std::fprintf(stderr, "the decomposition pool (%zu) outgrew 16-bit offsets\n", pool.size());
+        return 1;
     }
 
     // Canonical compositions, without exclusions; Hangul is computed.
@@ -263,16 +264,11 @@ int main(int argc, char** argv) {
                      static_cast<unsigned>(ranges[i].first) << 8 | static_cast<unsigned>(ranges[i].second),
                      i % 8 == 7 ? "\n" : " ");
     std::fprintf(out, "\n};\nconst std::size_t kPropertyRangeCount = %zu;\n\n", ranges.size());
-    std::fprintf(out, "const std::uint32_t kMappedCodePoints[] = {\n");
-    for (std::size_t i = 0; i < mappings.size(); ++i)
-        std::fprintf(out, "%s0x%X,%s", i % 8 == 0 ? "    " : "",
-                     static_cast<unsigned>(mappings[i].first) << 5 |
-                         static_cast<unsigned>(mappings[i].second.size()),
-                     i % 8 == 7 ? "\n" : " ");
-    std::fprintf(out, "\n};\nconst std::uint16_t kMappingOffsets[] = {\n");
-    for (std::size_t i = 0; i < offsets.size(); ++i)
-        std::fprintf(out, "%s%zu,%s", i % 12 == 0 ? "    " : "", offsets[i], i % 12 == 11 ? "\n" : " ");
-    std::fprintf(out, "\n};\nconst std::size_t kMappingCount = %zu;\n\n", mappings.size());
+    std::fprintf(out, "const MappingRun kMappingRuns[] = {\n");
+    for (const Run& r : runs)
+        std::fprintf(out, "    {0x%X, %zu, %zu},\n", static_cast<unsigned>(r.first) << 5 | static_cast<unsigned>(r.length),
+                     r.count, r.offset);
+    std::fprintf(out, "};\nconst std::size_t kMappingRunCount = %zu;\n\n", runs.size());
     std::fprintf(out, "const char32_t kDecompositions[] = {\n");
     for (std::size_t i = 0; i < pool.size(); ++i)
         std::fprintf(out, "%s0x%X,%s", i % 12 == 0 ? "    " : "", static_cast<unsigned>(pool[i]),
