@@ -9,8 +9,9 @@
 // pattern string, each further line an input (bytes folded to ASCII, as
 // canonical component values are).
 //
-// Not compared: regexps the automaton refuses for their size, or std::regex
-// for its own resource limits (each engine's limit is its own), and automata
+// Not compared: regexps the automaton refuses for their size or a repetition
+// count over its limit, or std::regex for its own resource limits (each
+// engine's limit is its own; std::regex wraps a count that overflows), and automata
 // of more than kMaxCompared instructions, whose std::regex takes seconds to
 // build and run under the sanitizers (large repetition counts). Nor regexps
 // with "^", "\b" or "\B" inside a lookahead: std::regex runs a lookahead as
@@ -93,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             e.code() == std::regex_constants::error_complexity)
             return 0;
     }
-    if (!automaton && automaton.error().message.find("too many states") != std::string::npos) return 0;
+    if (!automaton && (automaton.error().message.find("too many states") != std::string::npos ||
+                       automaton.error().message.find("count too large") != std::string::npos))
+        return 0;
     require(automaton.ok() == reference.has_value());
     if (!automaton) return 0;
 
