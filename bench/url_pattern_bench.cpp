@@ -72,12 +72,37 @@ void BM_RegexpPatternParsed(benchmark::State& s) {
     run_parsed(s, p, kGameUrl, true);
 }
 
+// Custom regexp groups, and the groups a match gives.
+void BM_CustomRegexpParsed(benchmark::State& s) {
+    static const UrlPattern p = pattern("https://" + kHost + "/:section(hra|lobby)/:page([a-z]+)\\.html");
+    run_parsed(s, p, kGameUrl, true);
+}
+void BM_RegexpPatternExec(benchmark::State& s) {
+    static const UrlPattern p = pattern("https://{:sub.}?" + kHost + "/:section/:page.html");
+    auto parsed = veloria::url::parse(kSubdomainUrl);
+    if (!parsed || !p.exec(*parsed)) {
+        s.SkipWithError("unexpected match result");
+        return;
+    }
+    for (auto _ : s) benchmark::DoNotOptimize(p.exec(*parsed));
+}
+// A long path through segment groups.
+void BM_RegexpLongPathParsed(benchmark::State& s) {
+    static const UrlPattern p = pattern("https://" + kHost + "/:first/:rest+");
+    std::string url = "https://" + kHost;
+    for (int i = 0; i < 40; ++i) url += "/segment" + std::to_string(i);
+    run_parsed(s, p, url, true);
+}
+
 BENCHMARK(BM_HostPatternParsed);
 BENCHMARK(BM_SubdomainPatternParsed);
 BENCHMARK(BM_NonMatchingParsed);
 BENCHMARK(BM_HostPatternString);
 BENCHMARK(BM_SubdomainPatternString);
 BENCHMARK(BM_RegexpPatternParsed);
+BENCHMARK(BM_CustomRegexpParsed);
+BENCHMARK(BM_RegexpPatternExec);
+BENCHMARK(BM_RegexpLongPathParsed);
 
 }  // namespace
 

@@ -13,21 +13,28 @@ constexpr char32_t kSCount = kLCount * kVCount * kTCount;
 }  // namespace
 
 CodePointData code_point_data(char32_t c) {
-    using generated::kIdnaRanges;
-    const IdnaRange* end = kIdnaRanges + generated::kIdnaRangeCount;
-    const IdnaRange* range =
-        std::upper_bound(kIdnaRanges, end, c, [](char32_t v, const IdnaRange& r) { return v < r.first; });
-    if (range == kIdnaRanges) return {IdnaStatus::Disallowed};
-    --range;
+    using namespace generated;
+    const std::uint32_t* ranges_end = kPropertyRanges + kPropertyRangeCount;
+    const std::uint32_t* range = std::upper_bound(
+        kPropertyRanges, ranges_end, c, [](char32_t v, std::uint32_t r) { return v < (r >> 8); });
+    if (range == kPropertyRanges) return {IdnaStatus::Disallowed};
+    const PropertyRecord& record = kPropertyRecords[range[-1] & 0xFF];
     CodePointData data;
-    data.status = static_cast<IdnaStatus>(range->status);
-    data.combining_class = range->combining_class;
-    data.bidi = static_cast<BidiClass>(range->bidi);
-    data.joining = static_cast<JoiningType>(range->joining);
-    data.mark = range->mark != 0;
-    if (range->decomposition_length != 0) {
-        data.decomposition = {generated::kIdnaDecompositions + range->decomposition_offset,
-                              range->decomposition_length};
+    data.status = static_cast<IdnaStatus>(record.status);
+    data.combining_class = record.combining_class;
+    data.bidi = static_cast<BidiClass>(record.bidi);
+    data.joining = static_cast<JoiningType>(record.joining);
+    data.mark = record.mark != 0;
+    const MappingRun* runs_end = kMappingRuns + kMappingRunCount;
+    const MappingRun* run = std::upper_bound(kMappingRuns, runs_end, c, [](char32_t v, const MappingRun& r) {
+        return v < (r.first_and_length >> 5);
+    });
+    if (run != kMappingRuns) {
+        --run;
+        const char32_t first = run->first_and_length >> 5;
+        const std::size_t length = run->first_and_length & 31;
+        if (c - first < run->count)
+            data.decomposition = {kDecompositions + run->offset + (c - first) * length, length};
     }
     return data;
 }

@@ -1,7 +1,9 @@
 // Unicode data for domain to ASCII, generated at build time from ICU's UTS #46
 // data (tools/idna_tables_gen.cpp): per code point its UTS #46 status, its
 // mapped and canonically decomposed form, and the properties the validity
-// rules need; and the canonical composition pairs.
+// rules need; and the canonical composition pairs. Kept small: the few
+// distinct property records, ranges of code points naming one in a 32-bit
+// word each, and runs of code points whose decompositions share one pool.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +17,18 @@ enum class IdnaStatus : std::uint8_t { Valid, Mapped, Ignored, Disallowed, Devia
 enum class BidiClass : std::uint8_t { L, R, AL, AN, EN, ES, CS, ET, ON, BN, NSM, Other };
 enum class JoiningType : std::uint8_t { U, C, D, L, R, T };
 
-struct IdnaRange {
-    char32_t first;  // the range ends where the next one begins
-    std::uint32_t decomposition_offset;
-    std::uint8_t decomposition_length;
+struct PropertyRecord {
     std::uint8_t status;
     std::uint8_t combining_class;
     std::uint8_t bidi;
     std::uint8_t joining;
     std::uint8_t mark;
+};
+
+struct MappingRun {
+    std::uint32_t first_and_length;  // first code point << 5 | decomposition length
+    std::uint16_t count;             // consecutive code points
+    std::uint16_t offset;            // of the first one's decomposition in the pool
 };
 
 struct Composition {
@@ -48,9 +53,14 @@ CodePointData code_point_data(char32_t c);
 char32_t compose_pair(char32_t first, char32_t second);
 
 namespace generated {
-extern const IdnaRange kIdnaRanges[];
-extern const std::size_t kIdnaRangeCount;
-extern const char32_t kIdnaDecompositions[];
+extern const PropertyRecord kPropertyRecords[];
+// First code point << 8 | record; a range ends where the next one begins.
+extern const std::uint32_t kPropertyRanges[];
+extern const std::size_t kPropertyRangeCount;
+// Ascending; a run's decompositions lie back to back in the pool.
+extern const MappingRun kMappingRuns[];
+extern const std::size_t kMappingRunCount;
+extern const char32_t kDecompositions[];
 extern const Composition kCompositions[];
 extern const std::size_t kCompositionCount;
 }  // namespace generated

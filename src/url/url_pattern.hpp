@@ -45,11 +45,11 @@ struct UrlPatternInput {
     std::optional<UrlPatternInit> init;  // dictionary form
 };
 
-// Custom regexp groups are translated for std::regex. What it cannot run the
-// JavaScript way (lookbehind, backreferences, Unicode property escapes, class
-// strings, inline modifiers, a repeated group that can match empty) fails at
-// construction. A component value over 1024 bytes never matches a component
-// that needs the regexp engine (fixed text and "*" have no such limit).
+// Custom regexp groups run on our own automaton, in time linear in the
+// input. What it cannot run the JavaScript way (lookbehind, backreferences,
+// Unicode property escapes, class strings, inline modifiers, a repeated group
+// that can match empty, an automaton of more than 20,000 states) fails at
+// construction.
 class UrlPattern {
 public:
     // Constructor-string form, with an optional base URL.

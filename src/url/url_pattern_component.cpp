@@ -1,18 +1,11 @@
 // One compiled component: its pattern string, group names, and a matcher.
 // Fixed strings and a single "*" (with fixed text around it) are matched
-// directly; everything else runs a precompiled std::regex.
-#include <regex>
-
+// directly; everything else runs a precompiled automaton.
 #include "url/url_pattern_internal.hpp"
 
 namespace veloria::url::pattern {
 
 namespace {
-
-// Inputs longer than this are not given to std::regex (they do not match):
-// its backtracking recursion takes a few hundred bytes of stack per input
-// byte, and a bridge call may run on a thread with a 1 MiB stack.
-constexpr std::size_t kMaxRegexInput = 1024;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -24,7 +17,7 @@ bool equal_text(std::string_view a, std::string_view b, bool ignore_case) {
     return true;
 }
 
-// A literal in the std::regex output; letters get both cases when ignoring
+// A literal in the regexp; letters get both cases when ignoring
 // case, and non-ASCII bytes can never match (inputs are ASCII).
 void append_literal(std::string& out, std::string_view text, bool ignore_case) {
     for (char ch : text) {
@@ -64,8 +57,7 @@ struct Component::Matcher {
     enum class Kind { Fixed, Wildcard, Regex } kind = Kind::Regex;
     bool ignore_case = false;
     std::string head, tail;  // Fixed: head is the whole text
-    std::regex regex;
-    std::vector<int> group_index;  // std::regex group of each name
+    Automaton automaton;
 };
 
 Component::Component() : matcher_(std::make_unique<Matcher>()) {}
@@ -73,27 +65,9 @@ Component::Component(Component&&) noexcept = default;
 Component& Component::operator=(Component&&) noexcept = default;
 Component::~Component() = default;
 
-std::regex compile_regexp(const std::string& body) {
-    auto flags = std::regex::ECMAScript | std::regex::optimize;
-#if defined(__GLIBCXX__)
-    // The translation refuses back-references, the one thing this mode lacks.
-    flags |= std::regex_constants::__polynomial;
-#endif
-    return std::regex(body, flags);
-}
-
-Result<Component> Component::compile(std::string_view input, const EncodingCallback& encode,
-                                     const Options& options) {
-    auto parsed = parse_pattern_string(input, options, encode);
-    if (!parsed) return parsed.error();
-    const auto& parts = parsed.value();
-
-    Component c;
-    c.pattern_string_ = generate_pattern_string(parts, options);
-    Matcher& m = *c.matcher_;
-    m.ignore_case = options.ignore_case;
-
-    // Regexp body for std::regex, mirroring the standard's generated regexp.
+Result<ComponentRegexp> component_regexp(const std::vector<Part>& parts, const Options& options,
+                                         std::string_view input) {
+    // Mirrors the standard's generated regexp.
     const std::string segment_class = ascii_class(
         [&](unsigned char b) { return options.delimiter == 0 || b != options.delimiter; });
     const std::string full_class =
@@ -101,6 +75,7 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
     const std::string segment = segment_class + "+?";
     const std::string full = full_class + "*";
     std::string re;
+    std::vector<int> group_index;  // the regexp's group of each name
     int group = 0;
     for (const Part& part : parts) {
         if (part.type == PartType::FixedText) {
@@ -114,8 +89,6 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
             }
             continue;
         }
-        c.group_names_.push_back(part.name);
-        if (part.type == PartType::Regexp) c.has_regexp_groups_ = true;
         std::string value;
         int inner_groups = 0;
         bool nullable = part.type == PartType::FullWildcard;
@@ -135,10 +108,10 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
                               part.modifier == PartModifier::OneOrMore;
         if (plain && part.modifier != PartModifier::None && part.type != PartType::Regexp) {
             // JavaScript drops an optional or repeated iteration that matches
-            // empty; spelled so std::regex gives the same group. A repeated
+            // empty; spelled so the regexp gives the same group. A repeated
             // wildcard tries the longest run first, like one greedy class.
             const std::string& cls = part.type == PartType::FullWildcard ? full_class : segment_class;
-            m.group_index.push_back(++group);
+            group_index.push_back(++group);
             if (part.modifier == PartModifier::Optional)
                 re += "(" + (part.type == PartType::FullWildcard ? cls + "+" : value) + ")?";
             else
@@ -151,17 +124,17 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
                               "': an optional or repeated regexp group that can match the empty "
                               "string is not supported");
         } else if (plain && !repeated) {
-            m.group_index.push_back(++group);
+            group_index.push_back(++group);
             re += "(" + value + ")" + modifier_suffix(part.modifier);
             group += inner_groups;
         } else if (plain) {
-            m.group_index.push_back(++group);
+            group_index.push_back(++group);
             re += "((?:" + value + ")" + modifier_suffix(part.modifier) + ")";
             group += inner_groups;
         } else if (!repeated) {
             re += "(?:";
             append_literal(re, part.prefix, options.ignore_case);
-            m.group_index.push_back(++group);
+            group_index.push_back(++group);
             re += "(" + value + ")";
             group += inner_groups;
             append_literal(re, part.suffix, options.ignore_case);
@@ -170,7 +143,7 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
         } else {
             re += "(?:";
             append_literal(re, part.prefix, options.ignore_case);
-            m.group_index.push_back(++group);
+            group_index.push_back(++group);
             re += "((?:" + value + ")(?:";
             append_literal(re, part.suffix, options.ignore_case);
             append_literal(re, part.prefix, options.ignore_case);
@@ -181,6 +154,24 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
             if (part.modifier == PartModifier::ZeroOrMore) re += "?";
         }
     }
+    return ComponentRegexp{std::move(re), std::move(group_index)};
+}
+
+Result<Component> Component::compile(std::string_view input, const EncodingCallback& encode,
+                                     const Options& options) {
+    auto parsed = parse_pattern_string(input, options, encode);
+    if (!parsed) return parsed.error();
+    const auto& parts = parsed.value();
+
+    Component c;
+    c.pattern_string_ = generate_pattern_string(parts, options);
+    for (const Part& part : parts) {
+        if (part.type == PartType::FixedText) continue;
+        c.group_names_.push_back(part.name);
+        if (part.type == PartType::Regexp) c.has_regexp_groups_ = true;
+    }
+    Matcher& m = *c.matcher_;
+    m.ignore_case = options.ignore_case;
 
     // Fast paths: only fixed text, or fixed text around one plain "*".
     std::size_t wildcards = 0, wildcard_at = 0;
@@ -208,12 +199,12 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
         for (std::size_t i = wildcard_at + 1; i < parts.size(); ++i) m.tail += parts[i].value;
         return c;
     }
-    try {
-        m.regex = compile_regexp(re);
-    } catch (const std::exception&) {
-        return make_error("pattern '" + std::string(input) +
-                          "' gives a regular expression that cannot be compiled");
-    }
+    auto regexp = component_regexp(parts, options, input);
+    if (!regexp) return regexp.error();
+    auto automaton = Automaton::compile(regexp->body, regexp->group_index);
+    if (!automaton)
+        return make_error("pattern '" + std::string(input) + "': " + automaton.error().message);
+    m.automaton = std::move(automaton.value());
     return c;
 }
 
@@ -240,18 +231,12 @@ std::optional<std::vector<std::optional<std::string>>> Component::match(std::str
         case Matcher::Kind::Regex:
             break;
     }
-    if (input.size() > kMaxRegexInput) return std::nullopt;
-    std::match_results<std::string_view::const_iterator> result;
-    try {
-        if (!std::regex_match(input.begin(), input.end(), result, m.regex)) return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    groups.reserve(m.group_index.size());
-    for (int index : m.group_index) {
-        const auto& sub = result[index];
-        if (sub.matched)
-            groups.emplace_back(std::string(sub.first, sub.second));
+    auto spans = m.automaton.match(input);
+    if (!spans) return std::nullopt;
+    groups.reserve(spans->size());
+    for (const auto& span : *spans) {
+        if (span)
+            groups.emplace_back(std::string(input.substr(span->first, span->second - span->first)));
         else
             groups.emplace_back(std::nullopt);
     }
@@ -273,12 +258,7 @@ bool Component::matches(std::string_view input) const {
         case Matcher::Kind::Regex:
             break;
     }
-    if (input.size() > kMaxRegexInput) return false;
-    try {
-        return std::regex_match(input.begin(), input.end(), m.regex);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return m.automaton.matches(input);
 }
 
 bool Component::matches_special_scheme() const {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/result.hpp"
@@ -78,7 +78,7 @@ std::string escape_pattern_string(std::string_view input);
 // ---- regular expressions ---------------------------------------------------
 
 // A JavaScript regexp body (compiled with the `v` flag, plus `i` when
-// ignore_case) translated into an ECMAScript std::regex body that behaves the
+// ignore_case) translated into the dialect Automaton reads, which behaves the
 // same on ASCII input. Fails for whatever cannot be translated faithfully.
 struct TranslatedRegexp {
     std::string body;
@@ -87,14 +87,45 @@ struct TranslatedRegexp {
 };
 Result<TranslatedRegexp> translate_regexp(std::string_view js_body, bool ignore_case);
 
-// Compiles a translated body as every component does: ECMAScript syntax run
-// by the standard library's breadth-first executor, whose time stays
-// polynomial in the input where backtracking explodes on bodies as plain as
-// ":a:b:c:d" gives. Throws std::regex_error.
-std::regex compile_regexp(const std::string& body);
-
-// A std::regex atom matching exactly the ASCII bytes for which `keep` is true.
+// An atom of that dialect matching exactly the ASCII bytes for which `keep`
+// is true.
 std::string ascii_class(const std::function<bool(unsigned char)>& keep);
+
+// A regexp of the dialect the component builds: literal bytes, "\xHH",
+// byte classes, groups ("(", "(?:"), lookaheads, "^", "$", "\b", "\B",
+// alternation and greedy or lazy quantifiers. It matches a whole input in
+// time linear in the input's length, with the group spans a backtracking
+// JavaScript engine gives.
+class Automaton {
+public:
+    struct Program;
+    using Span = std::optional<std::pair<std::size_t, std::size_t>>;  // [begin, end)
+
+    // `reported` lists the capturing groups (numbered from 1 in the order of
+    // their opening parenthesis) whose spans match() returns, in that order.
+    static Result<Automaton> compile(std::string_view body, const std::vector<int>& reported);
+
+    bool matches(std::string_view input) const;
+    std::optional<std::vector<Span>> match(std::string_view input) const;
+    std::size_t size() const;  // instructions
+
+    Automaton();
+    Automaton(Automaton&&) noexcept;
+    Automaton& operator=(Automaton&&) noexcept;
+    ~Automaton();
+
+private:
+    std::shared_ptr<const Program> program_;
+};
+
+// The regexp the component runs (when it needs one) and the group of each
+// name in it.
+struct ComponentRegexp {
+    std::string body;
+    std::vector<int> group_index;
+};
+Result<ComponentRegexp> component_regexp(const std::vector<Part>& parts, const Options& options,
+                                         std::string_view input);
 
 // ---- compiled components ---------------------------------------------------
 

@@ -1,12 +1,11 @@
 // Helper for url_pattern_regexp_vs_node.js: translates regexp bodies the way
-// URL patterns do and reports, per input, whether std::regex matches the
+// URL patterns do and reports, per input, whether the automaton matches the
 // whole input and how long the match is.
 //
 // stdin, per case: "i <body>" or "n <body>" (ignore case or not), then one
 // input per line, then a line ".". stdout, one line per case: "ERR <why>" or
 // "OK" followed by, per input, "-" (no match) or the match length.
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,17 +24,15 @@ int main() {
             std::cout << "ERR " << translated.error().message << "\n";
             continue;
         }
-        std::regex re;
-        try {
-            re = veloria::url::pattern::compile_regexp("(" + translated->body + ")");
-        } catch (const std::exception& e) {
-            std::cout << "ERR std::regex: " << e.what() << "\n";
+        auto automaton = veloria::url::pattern::Automaton::compile("(" + translated->body + ")", {1});
+        if (!automaton) {
+            std::cout << "ERR " << automaton.error().message << "\n";
             continue;
         }
         std::string out = "OK";
         for (const auto& input : inputs) {
-            std::smatch m;
-            out += std::regex_match(input, m, re) ? " " + std::to_string(m[1].length()) : " -";
+            auto spans = automaton->match(input);
+            out += spans ? " " + std::to_string((*spans)[0]->second - (*spans)[0]->first) : " -";
         }
         std::cout << out << "\n";
     }

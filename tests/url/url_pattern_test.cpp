@@ -146,12 +146,17 @@ TEST(UrlPatternInputs, LongInputs) {
     auto wildcard = UrlPattern::create("https://example.com/*");
     ASSERT_TRUE(wildcard.ok());
     EXPECT_TRUE(wildcard->test("https://example.com" + long_path));
-    // The regular-expression path gives up on very long values instead of
-    // risking the stack.
+    // The regular-expression path takes them too, with the right groups.
     auto segments = UrlPattern::create("https://example.com/:a/:b?");
     ASSERT_TRUE(segments.ok());
     EXPECT_TRUE(segments->test("https://example.com/x/y"));
-    EXPECT_FALSE(segments->test("https://example.com" + long_path));
+    EXPECT_TRUE(segments->test("https://example.com" + long_path));
+    auto r = segments->exec("https://example.com" + long_path + "/b");
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->pathname.groups.size(), 2u);
+    EXPECT_EQ(r->pathname.groups[0].second, long_path.substr(1));
+    EXPECT_EQ(r->pathname.groups[1].second, "b");
+    EXPECT_FALSE(segments->test("https://example.com" + long_path + "/b/c"));
 }
 
 TEST(UrlPatternInputs, ExecOnParsedUrl) {

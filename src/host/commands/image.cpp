@@ -2,14 +2,13 @@
 // the pool with the platform's decoder; the result joins the resource table
 // back on the event loop, if the page that asked is still there.
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 #include "host/core/application_core.hpp"
 #include "host/page_state/image_resource.hpp"
+#include "host/platform/platform_files.hpp"
 #include "host/rules/image_format.hpp"
 
 namespace veloria::host {
@@ -127,22 +126,13 @@ Result<RgbaImage> decode(const Backend& backend, const Bytes& bytes, std::uint64
 }
 
 Result<Bytes> read_file(const std::string& path) {
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) return make_error("cannot read `" + path + "`: " + error.message());
-    if (size > kMaxImageFile) {
-        return make_error("`" + path + "` is too large for an image: " + std::to_string(size) +
+    auto file = read_file_up_to(path, kMaxImageFile);
+    if (!file) return make_error("cannot read `" + path + "`: " + file.error().message);
+    if (file->size > kMaxImageFile) {
+        return make_error("`" + path + "` is too large for an image: " + std::to_string(file->size) +
                           " bytes, at most " + std::to_string(kMaxImageFile));
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return make_error("cannot open `" + path + "`");
-    Bytes bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
-        return make_error("cannot read `" + path + "`: it changed while being read");
-    }
-    return bytes;
+    return std::move(file->bytes);
 }
 
 // Runs `make` on a pool worker and adds its image for the calling page, once

@@ -1,10 +1,10 @@
 // plugin:path|* — the platform's path rules and well-known folders.
-#include <filesystem>
 #include <vector>
 
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 #include "host/core/application_core.hpp"
+#include "host/platform/platform_files.hpp"
 #include "host/rules/known_folders.hpp"
 #include "host/rules/path_rules.hpp"
 
@@ -36,14 +36,6 @@ Result<std::string> optional_string(const nlohmann::json& object, const char* na
     if (it == object.end() || it->is_null()) return std::string();
     if (!it->is_string()) return make_error(std::string("argument `") + name + "` must be a string");
     return it->get<std::string>();
-}
-
-Result<std::string> current_directory() {
-    std::error_code error;
-    const auto path = std::filesystem::current_path(error);
-    if (error) return make_error("cannot read the current directory: " + error.message());
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 // A command taking {path} and answering f(path).
@@ -81,7 +73,7 @@ void resolve_command(ApplicationCore&, Invocation call, CommandReply reply) {
     auto paths = string_list(**object, "paths");
     if (!paths) return reply(paths.error());
     auto cwd = current_directory();
-    if (!cwd) return reply(cwd.error());
+    if (!cwd) return reply(make_error("cannot read the current directory: " + cwd.error().message));
     reply(CommandOutput{nlohmann::json(resolve(kStyle, *paths, *cwd))});
 }
 

@@ -1,6 +1,8 @@
 // Build-time generator of the domain-to-ASCII tables: asks ICU's UTS #46 data
 // and character properties about every code point and writes a C++ source
-// with the ranges, the decompositions and the canonical composition pairs.
+// with the property records and the ranges that use them, the runs of code
+// points with a decomposition, one shared pool of decompositions, and the
+// canonical composition pairs.
 // It runs on the build machine (natively, also for the cross build), so the
 // program itself needs no ICU.
 //
@@ -165,26 +167,61 @@ int main(int argc, char** argv) {
     }
     const std::map<UChar32, UChar32> newer(std::begin(kNewerMappings), std::end(kNewerMappings));
 
-    // Ranges of code points with equal data; a decomposition ends a range.
-    std::vector<std::pair<UChar32, Entry>> ranges;
+    // Distinct property records, ranges of code points sharing one, and the
+    // code points whose mapping decomposes to something else.
+    std::vector<std::tuple<int, int, int, int, int>> records;
+    std::map<std::tuple<int, int, int, int, int>, std::size_t> record_index;
+    std::vector<std::pair<UChar32, std::size_t>> ranges;
+    std::vector<std::pair<UChar32, std::vector<UChar32>>> mappings;
     for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
         Entry e = entry_of(c, newer);
-        if (!ranges.empty() && e.decomposition.empty() && ranges.back().second == e) continue;
-        ranges.emplace_back(c, std::move(e));
+        const auto key = std::make_tuple(e.status, e.ccc, e.bidi, e.joining, e.mark);
+        auto [it, added] = record_index.try_emplace(key, records.size());
+        if (added) records.push_back(key);
+        if (ranges.empty() || ranges.back().second != it->second) ranges.emplace_back(c, it->second);
+        if (!e.decomposition.empty()) mappings.emplace_back(c, std::move(e.decomposition));
+    }
+    if (records.size() > 256) {
+        std::fprintf(stderr, "%zu property records do not fit one byte\n", records.size());
+        return 1;
     }
 
-    std::vector<UChar32> pool;
-    std::string body;
-    char line[160];
-    for (const auto& [first, e] : ranges) {
-        std::size_t offset = 0;
-        if (!e.decomposition.empty()) {
-            offset = pool.size();
-            pool.insert(pool.end(), e.decomposition.begin(), e.decomposition.end());
+    // Runs of consecutive code points whose decompositions have one length,
+    // each run's decompositions back to back in the pool, and a run whose
+    // sequence the pool already holds (fullwidth and mathematical letters)
+    // pointing there.
+    struct Run {
+        UChar32 first;
+        std::size_t count, length, offset;
+    };
+    std::vector<Run> runs;
+    std::vector<std::vector<UChar32>> run_text;
+    for (const auto& [c, d] : mappings) {
+        if (d.size() > 31) {
+            std::fprintf(stderr, "U+%04X decomposes to %zu code points, over 31\n", static_cast<unsigned>(c),
+                         d.size());
+            return 1;
         }
-        std::snprintf(line, sizeof line, "    {0x%06X, %zu, %zu, %d, %d, %d, %d, %d},\n", static_cast<unsigned>(first),
-                      offset, e.decomposition.size(), e.status, e.ccc, e.bidi, e.joining, e.mark);
-        body += line;
+        Run* last = runs.empty() ? nullptr : &runs.back();
+        if (last != nullptr && c == last->first + static_cast<UChar32>(last->count) && d.size() == last->length &&
+            last->count < 0xFFFF) {
+            ++last->count;
+        } else {
+            runs.push_back({c, 1, d.size(), 0});
+            run_text.emplace_back();
+        }
+        run_text.back().insert(run_text.back().end(), d.begin(), d.end());
+    }
+    std::vector<UChar32> pool;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& text = run_text[i];
+        auto at = std::search(pool.begin(), pool.end(), text.begin(), text.end());
+        runs[i].offset = static_cast<std::size_t>(at - pool.begin());
+        if (at == pool.end()) pool.insert(pool.end(), text.begin(), text.end());
+    }
+    if (pool.size() > 0xFFFF) {
+        std::fprintf(stderr, "the decomposition pool (%zu) outgrew 16-bit offsets\n", pool.size());
+        return 1;
     }
 
     // Canonical compositions, without exclusions; Hangul is computed.
@@ -218,9 +255,21 @@ int main(int argc, char** argv) {
                  "// (Unicode %d.%d.%d); do not edit.\n"
                  "#include \"url/idna_tables.hpp\"\n\nnamespace veloria::url::detail::generated {\n\n",
                  unicode[0], unicode[1], unicode[2]);
-    std::fprintf(out, "const IdnaRange kIdnaRanges[] = {\n%s};\nconst std::size_t kIdnaRangeCount = %zu;\n\n",
-                 body.c_str(), ranges.size());
-    std::fprintf(out, "const char32_t kIdnaDecompositions[] = {\n");
+    std::fprintf(out, "const PropertyRecord kPropertyRecords[] = {\n");
+    for (const auto& [status, ccc, bidi, joining, mark] : records)
+        std::fprintf(out, "    {%d, %d, %d, %d, %d},\n", status, ccc, bidi, joining, mark);
+    std::fprintf(out, "};\n\nconst std::uint32_t kPropertyRanges[] = {\n");
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        std::fprintf(out, "%s0x%X,%s", i % 8 == 0 ? "    " : "",
+                     static_cast<unsigned>(ranges[i].first) << 8 | static_cast<unsigned>(ranges[i].second),
+                     i % 8 == 7 ? "\n" : " ");
+    std::fprintf(out, "\n};\nconst std::size_t kPropertyRangeCount = %zu;\n\n", ranges.size());
+    std::fprintf(out, "const MappingRun kMappingRuns[] = {\n");
+    for (const Run& r : runs)
+        std::fprintf(out, "    {0x%X, %zu, %zu},\n", static_cast<unsigned>(r.first) << 5 | static_cast<unsigned>(r.length),
+                     r.count, r.offset);
+    std::fprintf(out, "};\nconst std::size_t kMappingRunCount = %zu;\n\n", runs.size());
+    std::fprintf(out, "const char32_t kDecompositions[] = {\n");
     for (std::size_t i = 0; i < pool.size(); ++i)
         std::fprintf(out, "%s0x%X,%s", i % 12 == 0 ? "    " : "", static_cast<unsigned>(pool[i]),
                      i % 12 == 11 ? "\n" : " ");
