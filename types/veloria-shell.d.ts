@@ -7,8 +7,9 @@
 // "Command plugin:window|close not allowed by ACL". docs/page-api.md lists
 // the answers and texts.
 //
-// Use: add this file to your project's "files" or "include" (or reference it
-// with /// <reference path="veloria-shell.d.ts" />).
+// Use: install the package @brightmere/veloria-shell-types and add it to
+// compilerOptions.types in tsconfig.json (or add this file to the project's
+// "files", or reference it with /// <reference path="veloria-shell.d.ts" />).
 
 declare namespace Veloria {
   /** Arguments of a bridge call: a JSON object, or raw bytes. */
@@ -240,8 +241,12 @@ declare namespace Veloria {
     /** Position in its window's client area, physical pixels. */
     position(): Promise<Position>;
     size(): Promise<Size>;
-    /** Always rejects: "developer tools are turned off in this program". */
-    internalToggleDevtools(): Promise<never>;
+    /**
+     * Opens the developer tools, or closes them when open, in the client's
+     * developer build; the release client rejects with "developer tools are
+     * turned off in this program".
+     */
+    internalToggleDevtools(): Promise<void>;
   }
 }
 
@@ -417,7 +422,7 @@ interface VeloriaShell {
     getVersion(): Promise<string>;
     /** "com.brightmere.veloria" */
     getIdentifier(): Promise<string>;
-    /** "nsis": how the client is delivered. */
+    /** How the running client was delivered: "nsis" on Windows, "deb" on Linux ("browser" from the stand-in). */
     getBundleType(): Promise<string>;
     /** Version of the client's page-script layer. */
     getShellVersion(): Promise<string>;

@@ -2,6 +2,9 @@
 
 #include "definition/app_identity.hpp"
 #include "definition/game_site.hpp"
+#ifdef VELORIA_DEVELOPER_BUILD
+#include "definition/developer_start.hpp"
+#endif
 
 namespace veloria::definition {
 
@@ -25,6 +28,16 @@ Result<AppDefinition> build_app_definition(const IconSource& icon_source) {
     auto permissions = PermissionSet::build(game_host());
     if (!permissions) return permissions.error();
 
+#ifdef VELORIA_DEVELOPER_BUILD
+    auto developer_page = developer_start_page_from_environment();
+    if (!developer_page) return developer_page.error();
+    if (*developer_page) {
+        auto pattern = developer_origin_pattern(**developer_page);
+        if (!pattern) return make_error(std::string(kDeveloperUrlVariable) + ": " + pattern.error().message);
+        permissions->grant_developer_origin(std::move(pattern).value());
+    }
+#endif
+
     AppDefinition definition(std::move(permissions).value(), AssetTable::built_in());
     definition.product_name = std::move(product_name);
     definition.version = std::move(version);
@@ -46,6 +59,9 @@ Result<AppDefinition> build_app_definition(const IconSource& icon_source) {
     definition.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/icon.ico"};
 
     definition.default_window_icon = std::move(icon);
+#ifdef VELORIA_DEVELOPER_BUILD
+    if (*developer_page) definition.developer_start_page = (*developer_page)->href();
+#endif
     return definition;
 }
 

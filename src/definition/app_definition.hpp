@@ -56,6 +56,11 @@ struct AppDefinition {
     PermissionSet permission_set;
     AssetTable assets;
     std::optional<RgbaImage> default_window_icon;
+#ifdef VELORIA_DEVELOPER_BUILD
+    // Developer build: the page VELORIA_DEV_URL names, opened in place of the
+    // game page; its origin is granted the game host's commands.
+    std::optional<std::string> developer_start_page;
+#endif
 
     // One instance: handed over by move.
     AppDefinition(AppDefinition&&) noexcept = default;

@@ -112,6 +112,21 @@ Result<PermissionSet> PermissionSet::build(std::string_view game_host) {
     return PermissionSet(std::move(allow), Table{});
 }
 
+#ifdef VELORIA_DEVELOPER_BUILD
+void PermissionSet::grant_developer_origin(url::UrlPattern pattern) {
+    const auto shared = std::make_shared<const url::UrlPattern>(std::move(pattern));
+    for (auto& [identifier, rows] : allow_) {
+        for (const auto& existing : rows) {
+            if (existing.kind != OriginKind::Remote) continue;
+            ResolvedGrant grant = existing;
+            grant.remote_pattern = shared;
+            rows.push_back(std::move(grant));
+            break;
+        }
+    }
+}
+#endif
+
 bool PermissionSet::allows(std::string_view identifier, std::string_view window_label,
                            std::string_view webview_label, const CallerOrigin& origin) const {
     for (const auto& grant : deny_rows(identifier))

@@ -58,6 +58,13 @@ public:
     PermissionSet(const PermissionSet&) = delete;
     PermissionSet& operator=(const PermissionSet&) = delete;
 
+#ifdef VELORIA_DEVELOPER_BUILD
+    // Developer build: every granted command is granted, for the same windows,
+    // to remote pages that `pattern` admits as well. Called while the
+    // definition is built, never afterwards.
+    void grant_developer_origin(url::UrlPattern pattern);
+#endif
+
     // The access decision for one call. `identifier` is compared whole and
     // case-sensitively.
     bool allows(std::string_view identifier, std::string_view window_label,

@@ -403,6 +403,12 @@ public:
     // ---- Native menus ----
     // The window's menus; null where the backend has none.
     virtual MenuSurface* menus() { return nullptr; }
+
+#ifdef VELORIA_DEVELOPER_BUILD
+    // Developer build: opens the engine's developer tools for the web view,
+    // or closes them when they are open.
+    virtual Result<void> toggle_devtools() { return make_error("this web view has no developer tools"); }
+#endif
 };
 
 // A platform: event loop, windows and the few process services the core needs.

@@ -28,7 +28,14 @@ host::WindowRequest game_window_request(std::string_view page_url) {
 }
 
 Result<void> game_window_setup_hook(host::Application& app) {
+#ifndef VELORIA_DEVELOPER_BUILD
     auto created = app.create_window(game_window_request(definition::game_page_url()));
+#else
+    // The page VELORIA_DEV_URL names, when it names one.
+    const auto& start_page = app.definition().developer_start_page;
+    auto created = app.create_window(
+        game_window_request(start_page ? std::string_view(*start_page) : definition::game_page_url()));
+#endif
     if (!created) return created.error();
     return {};
 }

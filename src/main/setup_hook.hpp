@@ -13,8 +13,13 @@ namespace veloria::main {
 // when the URL does not parse.
 host::WindowRequest game_window_request(std::string_view page_url);
 
-// Opens the game window on the build's game page URL; returns the host's
+// Opens the game window on the build's game page URL (in the developer build,
+// on the page VELORIA_DEV_URL names, if it names one); returns the host's
 // error unchanged when the window cannot be created.
 Result<void> game_window_setup_hook(host::Application& app);
 
 }  // namespace veloria::main
+
+#ifdef VELORIA_DEVELOPER_BUILD
+#include "definition/app_definition.hpp"  // the hook reads the developer start page
+#endif

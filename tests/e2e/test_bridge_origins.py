@@ -34,7 +34,7 @@ class BridgeOrigins(ClientRun):
             "name": {"ok": True, "value": "Veloria"},
             "version": {"ok": True, "value": "1.0.1"},
             "identifier": {"ok": True, "value": "com.brightmere.veloria"},
-            "bundleType": {"ok": True, "value": "nsis"},
+            "bundleType": {"ok": True, "value": "deb"},  # the Linux client's package
         })
 
     def test_who_may_call(self):

@@ -1,5 +1,10 @@
 // A game page's use of every member of window.veloriaShell, type-checked
-// against types/veloria-shell.d.ts. Never run: tsc only checks it.
+// against types/veloria-shell.d.ts and, as the package installs them, against
+// the types package; then run in headless Chromium on the browser stand-in
+// (tests/types/stand_in_browser.mjs).
+
+// What only the client can do rejects with a text: show it and go on.
+const report = (text: unknown): void => console.log(`refused: ${String(text)}`);
 
 async function identity(shell: VeloriaShell): Promise<string> {
   const name: string = await shell.app.getName();
@@ -14,9 +19,9 @@ async function windowControls(shell: VeloriaShell): Promise<void> {
   const current = shell.window.getCurrentWindow();
   const label: string = current.label;
   const fullscreen: boolean = await current.isFullscreen();
-  await current.setFullscreen(!fullscreen);
-  await current.setDecorations(fullscreen);
-  await current.center();
+  await current.setFullscreen(!fullscreen).catch(report);
+  await current.setDecorations(fullscreen).catch(report);
+  await current.center().catch(report);
 
   const stop = await current.listen<{ score: number }>('score', (event) => {
     const score: number = event.payload.score;
@@ -32,7 +37,7 @@ async function windowControls(shell: VeloriaShell): Promise<void> {
       await shell.event.emit('save-before-close');
     }
   });
-  await current.close();
+  await current.close().catch(report);
 }
 
 async function events(shell: VeloriaShell): Promise<void> {
@@ -81,13 +86,18 @@ async function images(shell: VeloriaShell, dropped: string): Promise<void> {
   const Image = shell.image.Image;
   const dot = await Image.new(new Uint8Array([255, 0, 0, 255]), 1, 1);
   const fromFile = await Image.fromBytes(await (await fetch('/avatar.png')).arrayBuffer());
-  const fromDrop = await Image.fromPath(dropped);
   const { width, height } = await fromFile.size();
-  const pixels: Uint8Array = await fromDrop.rgba();
-  console.log(dot.rid, width * height * 4 === pixels.length);
+  const pixels: Uint8Array = await fromFile.rgba();
+  console.log(`image: ${dot.rid} ${width}x${height} ${width * height * 4 === pixels.length}`);
   await dot.close();
   await fromFile.close();
-  await fromDrop.close();
+  try {
+    const fromDrop = await Image.fromPath(dropped);
+    console.log((await fromDrop.size()).width);
+    await fromDrop.close();
+  } catch (refusal) {
+    report(refusal);
+  }
 }
 
 async function windowQueries(shell: VeloriaShell): Promise<void> {
@@ -114,7 +124,7 @@ async function windowQueries(shell: VeloriaShell): Promise<void> {
     here?.name, primary?.workArea.size.width, monitors.length, atCursor?.scaleFactor,
     toggled.changed, toggled.maximized);
   for (const unsupported of [current.activityName(), current.sceneIdentifier()]) {
-    await unsupported.catch((text: unknown) => console.log(String(text)));
+    await unsupported.catch(report);
   }
 
   const stops: Veloria.UnlistenFn[] = [
@@ -141,7 +151,7 @@ async function webviews(shell: VeloriaShell): Promise<void> {
   const where: Veloria.Position = await view.position();
   const size: Veloria.Size = await view.size();
   console.log(view.label, view.windowLabel, where.x, size.width);
-  await view.internalToggleDevtools().catch((text: unknown) => console.log(String(text)));
+  await view.internalToggleDevtools().catch(report);
   for (const other of await shell.webview.getAllWebviews()) console.log(other.label, other.windowLabel);
 }
 
@@ -156,14 +166,14 @@ async function menus(shell: VeloriaShell, avatar: Veloria.Image): Promise<void> 
   const view = await Submenu.new({ text: 'View', items: [{ item: 'fullscreen' }, { kind: 'separator' }] });
   const bar = await Menu.new({
     items: [
-      { text: 'Game', items: [save, music, { kind: 'check', text: 'Sound', checked: false }, quit] },
+      { text: 'Game', items: [save, music, face, { kind: 'check', text: 'Sound', checked: false }, quit] },
       view,
     ],
   });
   await bar.setAsWindowMenu();
   await bar.setAsAppMenu();
   for (const onlyElsewhere of [bar.setAsHelpMenuForNsapp(), bar.setAsWindowsMenuForNsapp()]) {
-    await onlyElsewhere.catch((text: unknown) => console.log(String(text)));
+    await onlyElsewhere.catch(report);
   }
 
   await save.setAccelerator(null);
@@ -201,7 +211,10 @@ async function menus(shell: VeloriaShell, avatar: Veloria.Image): Promise<void> 
 
 async function start(): Promise<void> {
   const shell = window.veloriaShell;
-  if (!shell || window.isVeloriaShell !== true) return;  // a plain browser
+  if (!shell) return;  // a plain browser without the stand-in
+  // True in the client only; the browser stand-in leaves it unset.
+  const inClient: boolean = window.isVeloriaShell === true;
+  console.log(`in the client: ${inClient}`);
   console.log(await identity(shell));
   await windowControls(shell);
   await events(shell);
@@ -210,7 +223,8 @@ async function start(): Promise<void> {
   await images(shell, 'C:\\Users\\player\\avatar.png');
   await windowQueries(shell);
   await webviews(shell);
-  await menus(shell, await shell.image.Image.fromPath('C:\\Users\\player\\avatar.png'));
+  await menus(shell, await shell.image.Image.new(new Uint8Array(16 * 16 * 4).fill(200), 16, 16));
+  console.log('sample page: done');
 }
 
 void start();

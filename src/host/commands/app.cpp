@@ -10,8 +10,8 @@
 namespace veloria::host {
 namespace {
 
-// The installer kind the executable is delivered with.
-constexpr std::string_view kBundleType = "nsis";
+// The package the executable is delivered with (set by the build).
+constexpr std::string_view kBundleType = VELORIA_BUNDLE_TYPE;
 
 Command answer(std::function<nlohmann::json(const definition::AppDefinition&)> value) {
     return {.run = [value = std::move(value)](ApplicationCore& core, Invocation, CommandReply reply) {

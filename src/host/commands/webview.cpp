@@ -45,12 +45,26 @@ CommandGroup make_webview_group() {
               bounds_query([](const ScreenRect& r) { return nlohmann::json(r.position); }));
     c.emplace("webview_size",
               bounds_query([](const ScreenRect& r) { return nlohmann::json(r.size); }));
-    // Developer tools are off in this program; answering success would claim
-    // a toggle that never happened.
+#ifndef VELORIA_DEVELOPER_BUILD
+    // Developer tools are off: answering success would claim a toggle that never happened.
     c.emplace("internal_toggle_devtools", Command{.run = [](ApplicationCore&, Invocation,
                                                             CommandReply reply) {
         reply(make_error("developer tools are turned off in this program"));
     }});
+#else
+    c.emplace("internal_toggle_devtools", Command{.run = [](ApplicationCore& core, Invocation call,
+                                                            CommandReply reply) {
+        auto object = args::object(call);
+        if (!object) return reply(object.error());
+        auto label = args::string_field(**object, "label");
+        if (!label) return reply(label.error());
+        Window* window = core.find_window(*label);
+        if (window == nullptr) return reply(make_error("webview `" + *label + "` not found"));
+        auto toggled = window->toggle_devtools();
+        if (!toggled) return reply(toggled.error());
+        reply(CommandOutput{nlohmann::json(nullptr)});
+    }});
+#endif
     return group;
 }
 

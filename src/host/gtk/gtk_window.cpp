@@ -426,4 +426,19 @@ gboolean GtkGameWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* u
     });
 }
 
+// Last in the file, so that a release build's lines stay where they are.
+#ifdef VELORIA_DEVELOPER_BUILD
+Result<void> GtkGameWindow::toggle_devtools() {
+    if (view_ == nullptr) return make_error("webview `" + label_ + "` not found");
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+    // The inspector has a web view of its own exactly while it is shown.
+    if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
+        webkit_web_inspector_close(inspector);
+    } else {
+        webkit_web_inspector_show(inspector);
+    }
+    return {};
+}
+#endif
+
 }  // namespace veloria::host::gtk

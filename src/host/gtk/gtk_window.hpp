@@ -46,6 +46,9 @@ public:
 
     // ---- Native menus ----
     MenuSurface* menus() override { return menus_.get(); }
+#ifdef VELORIA_DEVELOPER_BUILD
+    Result<void> toggle_devtools() override;
+#endif
 
     const std::string& label() const { return label_; }
     HostSink& sink() { return sink_; }

@@ -56,7 +56,7 @@ gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer
 
 void apply_page_settings(WebKitWebView* view) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, VELORIA_GTK_DEVELOPER_EXTRAS);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

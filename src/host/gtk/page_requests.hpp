@@ -23,3 +23,11 @@ LoadFailure classify_load_error(const GError* error);
 void accept_download(WebKitDownload* download);
 
 }  // namespace veloria::host::gtk
+
+// The inspector: on in the developer build only. Defined last, so that a
+// release build's lines stay where they are.
+#ifdef VELORIA_DEVELOPER_BUILD
+#define VELORIA_GTK_DEVELOPER_EXTRAS TRUE
+#else
+#define VELORIA_GTK_DEVELOPER_EXTRAS FALSE
+#endif

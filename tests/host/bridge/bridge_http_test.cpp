@@ -28,7 +28,8 @@ std::vector<CallCase> call_cases() {
         {"name", "plugin:app|name", game, "main", 200, "\"Veloria\""},
         {"version", "plugin:app|version", game, "main", 200, "\"1.0.1\""},
         {"identifier", "plugin:app|identifier", game, "main", 200, "\"com.brightmere.veloria\""},
-        {"bundle_type", "plugin:app|bundle_type", game, "main", 200, "\"nsis\""},
+        // Host tests run in the Linux build, which is delivered as a .deb.
+        {"bundle_type", "plugin:app|bundle_type", game, "main", 200, "\"deb\""},
         {"shell_version", "plugin:app|shell_version", game, "main", 200, "\"1.0.1\""},
         {"multiple_windows", "plugin:app|supports_multiple_windows", game, "main", 200, "true"},
         {"subdomain", "plugin:app|version", sub, "main", 200, "\"1.0.1\""},

@@ -96,4 +96,13 @@ std::optional<RECT> WebView2View::bounds() const {
 
 IDropTarget* WebView2View::drop_target() const { return state_->drop_target.get(); }
 
+// Last in the file, so that a release build's lines stay where they are.
+#ifdef VELORIA_DEVELOPER_BUILD
+Result<void> WebView2View::open_devtools() {
+    if (!state_->webview) return make_error("the web view is gone");
+    VELORIA_WV2_TRY(state_->webview->OpenDevToolsWindow());
+    return {};
+}
+#endif
+
 }  // namespace veloria::host::wv2

@@ -61,6 +61,9 @@ public:
     void reload() override;
     void show_builtin_page(const std::string& html, const std::string& url) override;
     std::optional<RECT> bounds() const override;
+#ifdef VELORIA_DEVELOPER_BUILD
+    Result<void> open_devtools() override;
+#endif
 
     // The child window that holds the web view; null once a page closed it.
     HWND host_window() const;

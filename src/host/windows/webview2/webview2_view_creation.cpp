@@ -62,7 +62,7 @@ Result<void> apply_settings(const StatePtr& state) {
     VELORIA_WV2_TRY(settings->put_IsStatusBarEnabled(FALSE));
     VELORIA_WV2_TRY(settings->put_AreDefaultContextMenusEnabled(TRUE));
     VELORIA_WV2_TRY(settings->put_IsZoomControlEnabled(FALSE));
-    VELORIA_WV2_TRY(settings->put_AreDevToolsEnabled(FALSE));
+    VELORIA_WV2_TRY(settings->put_AreDevToolsEnabled(VELORIA_WV2_DEVELOPER_TOOLS));
     VELORIA_WV2_TRY(settings->put_IsScriptEnabled(TRUE));
     // The user agent stays the runtime's; browser accelerator keys keep their default.
     if (auto settings4 = settings.query<ICoreWebView2Settings4>())

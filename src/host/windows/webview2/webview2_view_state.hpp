@@ -122,3 +122,11 @@ void execute_script(const ComPtr<Target>& target, const std::string& script) {
 }
 
 }  // namespace veloria::host::wv2
+
+// On in the developer build only. Defined last, so that a release build's
+// lines stay where they are.
+#ifdef VELORIA_DEVELOPER_BUILD
+#define VELORIA_WV2_DEVELOPER_TOOLS TRUE
+#else
+#define VELORIA_WV2_DEVELOPER_TOOLS FALSE
+#endif

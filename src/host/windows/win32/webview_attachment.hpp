@@ -35,6 +35,10 @@ public:
     // Where the web view sits in the window's client area (physical pixels);
     // nothing once a page closed it.
     virtual std::optional<RECT> bounds() const = 0;
+#ifdef VELORIA_DEVELOPER_BUILD
+    // Developer build: opens the developer tools.
+    virtual Result<void> open_devtools() { return make_error("this web view has no developer tools"); }
+#endif
 };
 
 // Everything the web view needs to attach to a newly created window.

@@ -479,4 +479,15 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     return ::DefWindowProcW(window_, message, wparam, lparam);
 }
 
+// Last in the file, so that a release build's lines stay where they are.
+#ifdef VELORIA_DEVELOPER_BUILD
+// WebView2 opens its developer tools window but offers no call that closes
+// it: the toggle opens (or brings forward) the tools, which close with their
+// own close box or F12.
+Result<void> Win32Window::toggle_devtools() {
+    if (!web_view_) return make_error("webview `" + label_ + "` not found");
+    return web_view_->open_devtools();
+}
+#endif
+
 }  // namespace veloria::host::win32

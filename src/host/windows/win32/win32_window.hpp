@@ -53,6 +53,9 @@ public:
 
     // ---- Native menus ----
     MenuSurface* menus() override { return menus_.get(); }
+#ifdef VELORIA_DEVELOPER_BUILD
+    Result<void> toggle_devtools() override;
+#endif
     // The accelerators of the menu bar, for the event loop; null for none.
     HACCEL menu_accelerators() const { return menus_ ? menus_->accelerators() : nullptr; }
     // A key press the web view's engine holds: true when the menu bar claims
