@@ -65,6 +65,8 @@ public:
     // Gives a reservation back; one already gone with its owner is ignored.
     void release(std::uint64_t reservation);
 
+    const ResourceLimits& limits() const { return limits_; }
+
     void remove_owner(std::string_view owner);
     void clear();
     std::size_t size() const { return entries_.size(); }

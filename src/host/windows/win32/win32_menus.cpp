@@ -197,11 +197,11 @@ bool Win32Menus::post_accelerator(UINT virtual_key, bool ctrl, bool shift, bool 
 
 Result<void> Win32Menus::popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) {
     if (window_ == nullptr) return make_error("the window is gone");
+    if (popup_showing()) return make_error("a context menu is already open");
     // The menu's own loop must not run inside the page's call: it is shown
     // once the call has returned.
-    const bool posted = pending_popup_.has_value();
     pending_popup_ = PendingPopup{std::move(menu), at};
-    if (!posted && !::PostMessageW(window_, kShowPopupMessage, 0, 0)) {
+    if (!::PostMessageW(window_, kShowPopupMessage, 0, 0)) {
         pending_popup_.reset();
         return os_error("cannot show the menu");
     }
