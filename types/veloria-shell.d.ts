@@ -268,7 +268,8 @@ declare namespace Veloria {
   interface MenuItemOptions {
     /** Unique within the menu; "item-<n>" is made when not given. */
     id?: string;
-    text?: string;
+    /** Required: the host refuses an item without one. */
+    text: string;
     enabled?: boolean;
     /** E.g. "CmdOrCtrl+S", "Shift+F5" (Cmd and Ctrl both mean Ctrl here). */
     accelerator?: string;
@@ -317,19 +318,19 @@ declare namespace Veloria {
   }
 
   class MenuItem extends MenuItemBase {
-    constructor(options?: MenuItemOptions);
+    constructor(options: MenuItemOptions);
     setAccelerator(accelerator: string | null): Promise<void>;
   }
 
   class CheckMenuItem extends MenuItemBase {
-    constructor(options?: CheckMenuItemOptions);
+    constructor(options: CheckMenuItemOptions);
     setAccelerator(accelerator: string | null): Promise<void>;
     isChecked(): Promise<boolean>;
     setChecked(value: boolean): Promise<void>;
   }
 
   class IconMenuItem extends MenuItemBase {
-    constructor(options?: IconMenuItemOptions);
+    constructor(options: IconMenuItemOptions);
     setAccelerator(accelerator: string | null): Promise<void>;
     setIcon(icon: Image | { rid: number } | number | null): Promise<void>;
   }
@@ -368,8 +369,8 @@ declare namespace Veloria {
 
   /** A menu shown as an item of another menu. */
   class Submenu extends MenuItemBase {
-    constructor(menu: Menu, options?: Omit<MenuItemOptions, 'action'>);
-    static new(options?: SubmenuOptions): Promise<Submenu>;
+    constructor(menu: Menu, options: Omit<MenuItemOptions, 'action'>);
+    static new(options: SubmenuOptions): Promise<Submenu>;
     /** Resource id of its own menu. */
     readonly rid: number;
     append(items: MenuEntry | MenuEntry[]): Promise<MenuItemBase[]>;

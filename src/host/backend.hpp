@@ -277,7 +277,8 @@ struct NativeMenuItem {
     // then not claimed and reaches the page.
     std::optional<MenuAccelerator> accelerator;
     bool claims_accelerator = true;
-    std::optional<RgbaImage> icon;
+    // Already at the size menus draw; shared with the model, never copied.
+    std::shared_ptr<const RgbaImage> icon;
     std::vector<NativeMenuItem> children;  // Submenu
 };
 
@@ -296,6 +297,14 @@ public:
     // Shows `menu` as a context menu at `at` (logical pixels in the client
     // area) or at the cursor. Returns without waiting for the player.
     virtual Result<void> popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) = 0;
+    // Whether a context menu asked for is still waiting to show or showing.
+    virtual bool popup_showing() const = 0;
+    // Changes the text, enabled and checked state and icon of the bar's item
+    // numbered `command` in place. An error: the caller rebuilds the bar.
+    virtual Result<void> update_bar_item(std::uint32_t command, const NativeMenuItem& item) {
+        (void)command, (void)item;
+        return make_error("this surface rebuilds its bar for every change");
+    }
     // Does an edit action in the web view or a window action.
     virtual void perform(MenuAction action) = 0;
 };
@@ -441,6 +450,10 @@ public:
 
     // Fills `out` from the operating system's cryptographic random source.
     virtual Result<void> random_bytes(std::span<std::uint8_t> out) = 0;
+
+    // Whether menu accelerators with the Super (Windows) key can be
+    // registered; where they cannot, the core refuses them.
+    virtual bool registers_super_accelerators() const { return true; }
 
     // Images and folders (plugin:image, plugin:path).
     // The platform's own path of `folder`, absolute; an error naming the

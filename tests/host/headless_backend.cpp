@@ -13,6 +13,30 @@ Result<void> HeadlessMenus::set_menu_bar(std::optional<NativeMenu> menu) {
 
 Result<void> HeadlessMenus::popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) {
     popups.push_back(Popup{std::move(menu), at});
+    popup_open = true;
+    return {};
+}
+
+namespace {
+
+NativeMenuItem* find_command(std::vector<NativeMenuItem>& items, std::uint32_t command) {
+    for (auto& item : items) {
+        if (item.command == command && item.kind != NativeMenuItem::Kind::Submenu) return &item;
+        if (auto* inside = find_command(item.children, command)) return inside;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Result<void> HeadlessMenus::update_bar_item(std::uint32_t command, const NativeMenuItem& item) {
+    NativeMenuItem* shown = bar ? find_command(bar->items, command) : nullptr;
+    if (shown == nullptr || !updates_in_place) return make_error("no such item shown");
+    shown->text = item.text;
+    shown->enabled = item.enabled;
+    shown->checked = item.checked;
+    shown->icon = item.icon;
+    ++item_updates;
     return {};
 }
 

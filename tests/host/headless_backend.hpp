@@ -25,9 +25,16 @@ public:
     Result<void> set_menu_bar(std::optional<NativeMenu> menu) override;
     Result<void> popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) override;
     void perform(MenuAction action) override { performed.push_back(action); }
+    bool popup_showing() const override { return popup_open; }
+    // Applied to `bar` when `updates_in_place`; an error otherwise.
+    Result<void> update_bar_item(std::uint32_t command, const NativeMenuItem& item) override;
 
     std::optional<NativeMenu> bar;
     int bar_changes = 0;
+    int item_updates = 0;
+    bool updates_in_place = true;
+    // Set by popup_menu; a test closes the popup by clearing it.
+    bool popup_open = false;
     struct Popup {
         NativeMenu menu;
         std::optional<LogicalPoint> at;
@@ -130,6 +137,8 @@ public:
     Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                    std::uint64_t max_pixel_bytes) const override;
     const Platform& platform() const override { return platform_state; }
+    bool registers_super_accelerators() const override { return super_accelerators; }
+    bool super_accelerators = true;
     // Kept until run_delayed(): tests decide when the delay has passed.
     void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 

@@ -149,3 +149,73 @@ test('items outside a menu refuse, items cannot be added twice, classes are froz
   assert.equal(page.run('Object.isFrozen(window.__item)'), true);
   assert.equal(host.calls.length, 1);
 });
+
+test('descriptions are checked before any call: a TypeError names the field', async (t) => {
+  const cases = [
+    ['Menu.new({ items: [{ id: "a" }] })', 'items[0].text must be a string'],
+    ['Menu.new({ items: [{ kind: "chek", text: "C" }] })',
+      'items[0].kind must be one of normal, check, icon, separator (or give `items` for a submenu)'],
+    ['Menu.new({ items: [{ text: "S", items: [{ text: "ok" }, { text: 5 }] }] })', 'items[0].items[1].text must be a string'],
+    ['Menu.new({ items: [{ text: "S", items: "none" }] })', 'items[0].items must be an array'],
+    ['Menu.new({ items: [{ kind: "check", text: "C", checked: "yes" }] })', 'items[0].checked must be a boolean'],
+    ['Menu.new({ items: [{ text: "A", enabled: 1 }] })', 'items[0].enabled must be a boolean'],
+    ['Menu.new({ items: [{ text: "A", accelerator: 5 }] })', 'items[0].accelerator must be a string or null'],
+    ['Menu.new({ items: [{ text: "A", id: "" }] })', 'items[0].id must be a non-empty string'],
+    ['Menu.new({ items: [{ text: "A", action: "go" }] })', 'items[0].action must be a function'],
+    ['Menu.new({ items: [{ kind: "icon", text: "I", icon: "face.png" }] })',
+      'items[0].icon must be an image, its resource id, or null'],
+    ['Menu.new({ items: [{ item: "print" }] })',
+      'items[0].item must be one of cut, copy, paste, select_all, undo, redo, minimize, maximize, fullscreen, close_window, quit, separator'],
+    ['Menu.new({ items: [null] })', 'items[0] must be a menu item or an item description'],
+    ['Menu.new({ items: {} })', 'items must be an array'],
+    ['new MenuItem({ id: "x" })', 'text must be a string'],
+    ['new CheckMenuItem({ text: "C", checked: 1 })', 'checked must be a boolean'],
+    ['new IconMenuItem({ text: "I", icon: -1 })', 'icon must be an image, its resource id, or null'],
+    ['new PredefinedMenuItem("print")', 'item must be one of cut, copy, paste, select_all, undo, redo, minimize, maximize, fullscreen, close_window, quit, separator'],
+    ['Submenu.new({ items: [] })', 'text must be a string'],
+  ];
+  for (const [expression, message] of cases) {
+    await t.test(expression, async () => {
+      const host = menuHost();
+      const page = hostPage(host);
+      const run = `(async () => { const { Menu, MenuItem, CheckMenuItem, IconMenuItem, PredefinedMenuItem, Submenu } =
+        window.veloriaShell.menu; return ${expression}; })()`;
+      await assert.rejects(page.run(run), (error) => {
+        assert.equal(error.constructor.name, 'TypeError');
+        assert.equal(error.message, message);
+        return true;
+      });
+      assert.deepEqual(host.commands(), [], 'nothing reached the host');
+    });
+  }
+});
+
+// What the host answers when it refuses a command.
+const refusal = (text) => new Response(text, { status: 400, headers: { 'Content-Type': 'text/plain' } });
+
+test('a refusal by the host closes the submenus made for it, the latest first', async () => {
+  const host = menuHost();
+  const inner = host.handlers['plugin:menu|new'];
+  let news = 0;
+  host.handlers['plugin:menu|new'] = (args) => {
+    news += 1;
+    if (news === 3) {
+      return refusal('menu would grow past its page\'s budget');
+    }
+    return inner(args);
+  };
+  const page = hostPage(host);
+  await assert.rejects(page.run(`window.veloriaShell.menu.Menu.new({ items: [
+    { text: 'Outer', items: [{ text: 'Inner', items: [{ text: 'deep' }] }] },
+  ] })`));
+  const closes = host.calls.filter((c) => c.cmd === 'plugin:resources|close').map((c) => c.args.rid);
+  assert.deepEqual(closes, [2, 1], 'the outer submenu (2) before the one inside it (1)');
+
+  // Appending: the same, and the menu appended to stays.
+  const menu = await page.run('window.veloriaShell.menu.Menu.new()');
+  page.window.__menu = menu;
+  host.handlers['plugin:menu|append'] = () => refusal('refused');
+  await assert.rejects(page.run('window.__menu.append([{ text: "S", items: [{ text: "x" }] }])'));
+  const after = host.calls.filter((c) => c.cmd === 'plugin:resources|close').map((c) => c.args.rid);
+  assert.deepEqual(after, [2, 1, menu.rid + 1]);
+});

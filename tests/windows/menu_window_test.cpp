@@ -90,7 +90,7 @@ NativeMenu game_menu() {
     NativeMenuItem separator;
     separator.kind = NativeMenuItem::Kind::Separator;
     NativeMenuItem gem = item(5, "Gem");
-    gem.icon = RgbaImage{2, 2, std::vector<std::uint8_t>(16, 200)};
+    gem.icon = std::make_shared<const RgbaImage>(RgbaImage{2, 2, std::vector<std::uint8_t>(16, 200)});
     NativeMenuItem copy = item(6, "Copy");
     copy.accelerator = key("C", true, "Ctrl+C");
     copy.claims_accelerator = false;

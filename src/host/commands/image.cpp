@@ -135,22 +135,23 @@ Result<Bytes> read_file(const std::string& path) {
     return std::move(file->bytes);
 }
 
-// Runs `make` on a pool worker and adds its image for the calling page, once
-// back on the event loop.
+// Runs `make` on a pool worker within the decode's reserved share of the
+// budget, and adds its image for the calling page once back on the event
+// loop. A decode whose page has gone before it started is skipped.
 void decode_on_pool(ApplicationCore& core, const Invocation& call, CommandReply reply,
                     std::function<Result<RgbaImage>(const Backend&, std::uint64_t)> make) {
-    const std::uint64_t room = core.resources().room(call.webview_label);
-    if (room == 0) {
-        if (auto full = core.resources().check_room(call.webview_label, 0); !full) return reply(full.error());
-    }
     const std::string owner = call.webview_label;
+    auto admitted = core.decodes().admit(core.resources(), owner);
+    if (!admitted) return reply(admitted.error());
     const std::uint64_t page = core.page_of(owner);
     Backend& backend = core.backend();
-    core.run_async([&backend, owner, page, room, make = std::move(make),
+    core.run_async([&backend, owner, page, ticket = std::move(*admitted), make = std::move(make),
                     reply = std::move(reply)](const AsyncContext& context) mutable {
-        auto image = std::make_shared<Result<RgbaImage>>(make(backend, room));
-        context.on_loop([owner, page, image, reply = std::move(reply)](ApplicationCore& core) {
-            if (core.page_of(owner) != page) {
+        std::shared_ptr<Result<RgbaImage>> image;
+        if (!ticket.dropped->load()) image = std::make_shared<Result<RgbaImage>>(make(backend, ticket.limit));
+        context.on_loop([owner, page, ticket, image, reply = std::move(reply)](ApplicationCore& core) {
+            core.decodes().finish(core.resources(), ticket);
+            if (!image || ticket.dropped->load() || core.page_of(owner) != page) {
                 return reply(make_error("the page that asked for the image has gone"));
             }
             if (!*image) return reply(image->error());

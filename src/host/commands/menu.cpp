@@ -6,6 +6,7 @@
 #include "host/commands/groups.hpp"
 #include "host/core/application_core.hpp"
 #include "host/menus/menu_model.hpp"
+#include "host/page_state/image_resource.hpp"
 
 namespace veloria::host {
 namespace {
@@ -48,12 +49,38 @@ Result<std::shared_ptr<MenuResource>> menu_arg(ApplicationCore& core, const Invo
     return core.resources().get<MenuResource>(*rid, call.webview_label);
 }
 
-Result<std::shared_ptr<const ImageResource>> icon_arg(ApplicationCore& core, const Invocation& call,
-                                                      const Json& value) {
+// The image as menus keep it: fitted once to the largest size they draw and
+// shared, so the page's image may be closed and the item keeps only that.
+Result<std::shared_ptr<const RgbaImage>> icon_arg(ApplicationCore& core, const Invocation& call,
+                                                  const Json& value) {
     if (!value.is_number_unsigned()) return make_error("argument `icon` must be an image id or null");
     auto image = core.resources().get<ImageResource>(value.get<std::uint64_t>(), call.webview_label);
     if (!image) return image.error();
-    return std::shared_ptr<const ImageResource>(std::move(*image));
+    return (*image)->fitted(kMenuIconSide);
+}
+
+// An accelerator this platform can register.
+Result<MenuAccelerator> accelerator_arg(ApplicationCore& core, const std::string& text) {
+    auto parsed = parse_accelerator(text);
+    if (!parsed) return parsed.error();
+    if (parsed->super && !core.backend().registers_super_accelerators()) {
+        return make_error("invalid accelerator `" + text +
+                          "`: this platform cannot register keys with Super");
+    }
+    return parsed;
+}
+
+// Counts `weight` bytes for `menu` from now on; refused past the budget.
+Result<void> weigh(ApplicationCore& core, const MenuResource& menu, std::size_t weight) {
+    return core.resources().set_weight(menu.rid(), menu.owner(), weight);
+}
+
+// Replaces `item` with `changed` if the menu's new weight fits.
+Result<void> change_item(ApplicationCore& core, MenuResource& menu, MenuItem& item, MenuItem changed) {
+    const std::size_t weight = menu.weight() - item.weight() + changed.weight();
+    if (auto fits = weigh(core, menu, weight); !fits) return fits;
+    item = std::move(changed);
+    return {};
 }
 
 Result<MenuItem::Kind> kind_of(const Json& object) {
@@ -132,7 +159,7 @@ Result<MenuItem> parse_item(ApplicationCore& core, const Invocation& call, const
     if (const Json* accelerator = field("accelerator"); accelerator && !accelerator->is_null()) {
         if (!takes_accelerator) return make_error("a " + object.at("kind").get<std::string>() + " item takes no accelerator");
         if (!accelerator->is_string()) return make_error("argument `accelerator` must be a string or null");
-        auto parsed = parse_accelerator(accelerator->get<std::string>());
+        auto parsed = accelerator_arg(core, accelerator->get<std::string>());
         if (!parsed) return parsed.error();
         item.accelerator = std::move(*parsed);
         item.accelerator_text = accelerator->get<std::string>();
@@ -189,7 +216,11 @@ Result<std::shared_ptr<MenuResource>> create_menu(ApplicationCore& core, const I
     auto rid = core.resources().add(call.webview_label, menu);
     if (!rid) return rid.error();
     menu->set_rid(*rid);
-    if (auto filled = menu->insert(0, std::move(items)); !filled) {
+    std::size_t weight = 0;
+    for (const auto& item : items) weight += item.weight();
+    auto filled = weigh(core, *menu, weight);
+    if (filled) filled = menu->insert(0, std::move(items));
+    if (!filled) {
         (void)core.resources().close(*rid, call.webview_label);
         return filled.error();
     }
@@ -249,7 +280,12 @@ Result<CommandOutput> add_items(ApplicationCore& core, const Invocation& call, c
     if (!items) return items.error();
     const std::size_t count = items->size();
     const std::size_t position = at_end_or.value_or((*menu)->item_count());
+    const std::size_t before = (*menu)->weight();
+    std::size_t weight = before;
+    for (const auto& item : *items) weight += item.weight();
+    if (auto fits = weigh(core, **menu, weight); !fits) return fits.error();
     if (auto inserted = (*menu)->insert(position, std::move(*items)); !inserted) {
+        (void)weigh(core, **menu, before);
         return inserted.error();
     }
     core.menus().changed(**menu);
@@ -352,6 +388,7 @@ CommandGroup make_menu_group() {
                                         MenuResource& menu, MenuItem& item) -> Result<CommandOutput> {
         auto removed = menu.remove(std::string(item.id));
         if (!removed) return removed.error();
+        (void)weigh(core, menu, menu.weight());
         core.menus().changed(menu);
         return answer(removed->describe());
     }));
@@ -363,6 +400,7 @@ CommandGroup make_menu_group() {
         if (!position) return position.error();
         auto removed = (*menu)->remove_at(*position);
         if (!removed) return removed.error();
+        (void)weigh(core, **menu, (*menu)->weight());
         core.menus().changed(**menu);
         return answer(removed->describe());
     }));
@@ -402,8 +440,10 @@ CommandGroup make_menu_group() {
         if (it == object.end()) return make_error("missing argument `text`");
         auto text = text_value(*it, "text", kMaxMenuTextBytes);
         if (!text) return text.error();
-        item.text = std::move(*text);
-        core.menus().changed(menu);
+        MenuItem changed = item;
+        changed.text = std::move(*text);
+        if (auto fits = change_item(core, menu, item, std::move(changed)); !fits) return fits.error();
+        core.menus().item_changed(menu, item);
         return answer(nullptr);
     }));
     c.emplace("text", item_command([](auto&, const auto&, const auto&, MenuResource& menu,
@@ -417,7 +457,12 @@ CommandGroup make_menu_group() {
         auto value = args::bool_field(object, "value");
         if (!value) return value.error();
         item.enabled = *value;
-        core.menus().changed(menu);
+        // A disabled item lets its key go: the bar's keys are rebuilt.
+        if (item.accelerator) {
+            core.menus().changed(menu);
+        } else {
+            core.menus().item_changed(menu, item);
+        }
         return answer(nullptr);
     }));
     c.emplace("is_enabled", item_command([](auto&, const auto&, const auto&, MenuResource& menu,
@@ -431,7 +476,7 @@ CommandGroup make_menu_group() {
         auto value = args::bool_field(object, "value");
         if (!value) return value.error();
         item.checked = *value;
-        core.menus().changed(menu);
+        core.menus().item_changed(menu, item);
         return answer(nullptr);
     }));
     c.emplace("is_checked", item_command([](auto&, const auto&, const auto&, MenuResource& menu,
@@ -449,16 +494,18 @@ CommandGroup make_menu_group() {
         }
         auto it = object.find("accelerator");
         if (it == object.end()) return make_error("missing argument `accelerator`");
+        MenuItem changed = item;
         if (it->is_null()) {
-            item.accelerator.reset();
-            item.accelerator_text.reset();
+            changed.accelerator.reset();
+            changed.accelerator_text.reset();
         } else {
             if (!it->is_string()) return make_error("argument `accelerator` must be a string or null");
-            auto parsed = parse_accelerator(it->get<std::string>());
+            auto parsed = accelerator_arg(core, it->get<std::string>());
             if (!parsed) return parsed.error();
-            item.accelerator = std::move(*parsed);
-            item.accelerator_text = it->get<std::string>();
+            changed.accelerator = std::move(*parsed);
+            changed.accelerator_text = it->get<std::string>();
         }
+        if (auto fits = change_item(core, menu, item, std::move(changed)); !fits) return fits.error();
         core.menus().changed(menu);
         return answer(nullptr);
     }));
@@ -468,16 +515,18 @@ CommandGroup make_menu_group() {
         if (auto ok = is_kind(menu, item, MenuItem::Kind::Icon, "an icon item"); !ok) return ok.error();
         auto it = object.find("icon");
         if (it == object.end()) return make_error("missing argument `icon`");
+        MenuItem changed = item;
         if (it->is_null()) {
-            item.icon.reset();
-            item.icon_rid.reset();
+            changed.icon.reset();
+            changed.icon_rid.reset();
         } else {
             auto image = icon_arg(core, call, *it);
             if (!image) return image.error();
-            item.icon = std::move(*image);
-            item.icon_rid = it->get<std::uint64_t>();
+            changed.icon = std::move(*image);
+            changed.icon_rid = it->get<std::uint64_t>();
         }
-        core.menus().changed(menu);
+        if (auto fits = change_item(core, menu, item, std::move(changed)); !fits) return fits.error();
+        core.menus().item_changed(menu, item);
         return answer(nullptr);
     }));
     // Only meaningful where one menu bar serves the whole application with

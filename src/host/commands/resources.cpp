@@ -2,6 +2,7 @@
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 #include "host/core/application_core.hpp"
+#include "host/menus/menu_model.hpp"
 
 namespace veloria::host {
 namespace {
@@ -11,6 +12,13 @@ void close(ApplicationCore& core, Invocation call, CommandReply reply) {
     if (!object) return reply(object.error());
     auto rid = args::id_field(**object, "rid");
     if (!rid) return reply(rid.error());
+    // A submenu lives on inside its parent: closing it would free nothing.
+    if (auto menu = core.resources().get<MenuResource>(*rid, call.webview_label); menu) {
+        if (auto parent = (*menu)->parent()) {
+            return reply(make_error("resource " + std::to_string(*rid) + " is in use by menu " +
+                                    std::to_string(parent->rid()) + ": remove it there first"));
+        }
+    }
     if (auto closed = core.resources().close(*rid, call.webview_label); !closed) {
         return reply(closed.error());
     }

@@ -123,6 +123,7 @@ void ApplicationCore::release_tables() {
     events_.clear();
     channel_data_.clear();
     menus_.clear();
+    decodes_.clear();
     resources_.clear();
     retired_.clear();
 }
@@ -335,6 +336,7 @@ bool ApplicationCore::load_failed(std::string_view label, std::string_view url, 
 
 void ApplicationCore::release_page(std::string_view label) {
     events_.remove_owner(label);
+    decodes_.remove_owner(label);
     resources_.remove_owner(label);
     channel_data_.remove_webview(label);
     menus_.sync_bars();

@@ -22,6 +22,7 @@
 #include "host/page_state/channel_data.hpp"
 #include "host/page_state/dropped_files.hpp"
 #include "host/page_state/event_system.hpp"
+#include "host/page_state/image_decodes.hpp"
 #include "host/page_state/page_recovery.hpp"
 #include "host/page_state/resource_table.hpp"
 #include "host/page_state/window_events.hpp"
@@ -95,6 +96,7 @@ public:
     EventSystem& events() { return events_; }
     ChannelData& channel_data() { return channel_data_; }
     ResourceTable& resources() { return resources_; }
+    ImageDecodes& decodes() { return decodes_; }
     const DroppedFiles& dropped_files() const { return dropped_files_; }
     MenuRouter& menus() { return menus_; }
     const CommandRegistry& commands() const override { return commands_; }
@@ -160,6 +162,7 @@ private:
     EventSystem events_;
     ChannelData channel_data_;
     ResourceTable resources_;
+    ImageDecodes decodes_;
     DroppedFiles dropped_files_;
     // After the table: it goes first, while the menus it names still exist.
     MenuRouter menus_{*this};

@@ -94,7 +94,9 @@ gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpoint
 
 class Builder {
 public:
-    Builder(GtkMenus& menus, GtkAccelGroup* accels) : menus_(menus), accels_(accels) {}
+    // `bar`: the items are remembered for changes in place.
+    Builder(GtkMenus& menus, GtkAccelGroup* accels, bool bar)
+        : menus_(menus), accels_(accels), bar_(bar) {}
 
     void fill(GtkMenuShell* shell, const std::vector<NativeMenuItem>& items) {
         for (const auto& item : items) gtk_menu_shell_append(shell, make(item));
@@ -106,6 +108,7 @@ private:
         const std::string text = mnemonic_text(item.text);
         GtkWidget* widget = nullptr;
         GtkWidget* label = nullptr;
+        GtkWidget* image = nullptr;
         if (item.kind == NativeMenuItem::Kind::Check) {
             widget = gtk_check_menu_item_new_with_mnemonic(text.c_str());
             // Before the signal is connected: setting the state activates.
@@ -115,7 +118,8 @@ private:
             widget = gtk_menu_item_new();
             GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
             if (GdkPixbuf* pixbuf = icon_pixbuf(*item.icon)) {
-                gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixbuf(pixbuf), FALSE, FALSE, 0);
+                image = gtk_image_new_from_pixbuf(pixbuf);
+                gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
                 g_object_unref(pixbuf);
             }
             label = gtk_accel_label_new(text.c_str());
@@ -140,6 +144,7 @@ private:
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keyval, modifiers_of(*item.accelerator));
         }
         if (item.command == 0) return widget;
+        if (bar_) menus_.remember(item.command, GtkMenus::ShownItem{widget, label, image});
         g_signal_connect_data(widget, "activate", G_CALLBACK(on_activate),
                               new Pick{&menus_, item.command}, free_pick, GConnectFlags{});
         // Through the group, not the widget: the key acts while the bar is
@@ -155,6 +160,7 @@ private:
 
     GtkMenus& menus_;
     GtkAccelGroup* accels_;
+    bool bar_;
 };
 
 }  // namespace
@@ -172,6 +178,7 @@ void GtkMenus::report(std::uint32_t command) {
 }
 
 void GtkMenus::drop_bar() {
+    bar_items_.clear();
     if (accels_) {
         gtk_window_remove_accel_group(window_, accels_.get());
         accels_.reset();
@@ -189,7 +196,7 @@ Result<void> GtkMenus::set_menu_bar(std::optional<NativeMenu> menu) {
         accels_ = adopt(gtk_accel_group_new());
         gtk_window_add_accel_group(window_, accels_.get());
         GtkWidget* bar = gtk_menu_bar_new();
-        Builder(*this, accels_.get()).fill(GTK_MENU_SHELL(bar), menu->items);
+        Builder(*this, accels_.get(), true).fill(GTK_MENU_SHELL(bar), menu->items);
         gtk_box_pack_start(content_, bar, FALSE, FALSE, 0);
         gtk_box_reorder_child(content_, bar, 0);
         gtk_widget_show_all(bar);
@@ -199,7 +206,39 @@ Result<void> GtkMenus::set_menu_bar(std::optional<NativeMenu> menu) {
     return {};
 }
 
+bool GtkMenus::popup_showing() const {
+    return popup_ && gtk_widget_get_visible(popup_.get());
+}
+
+Result<void> GtkMenus::update_bar_item(std::uint32_t command, const NativeMenuItem& item) {
+    auto it = bar_items_.find(command);
+    if (it == bar_items_.end()) return make_error("no such item in the bar");
+    const ShownItem& shown = it->second;
+    if (item.icon && shown.image == nullptr) return make_error("the item shows no icon yet");
+    if (!item.icon && shown.image != nullptr) return make_error("the item's icon goes");
+    if (shown.label != nullptr && GTK_IS_LABEL(shown.label)) {
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(shown.label), mnemonic_text(item.text).c_str());
+    }
+    gtk_widget_set_sensitive(shown.item, item.enabled);
+    if (GTK_IS_CHECK_MENU_ITEM(shown.item)) {
+        // Setting the state activates the item: that is no pick.
+        g_signal_handlers_block_matched(shown.item, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                        reinterpret_cast<gpointer>(on_activate), nullptr);
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(shown.item), item.checked);
+        g_signal_handlers_unblock_matched(shown.item, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                          reinterpret_cast<gpointer>(on_activate), nullptr);
+    }
+    if (item.icon && shown.image != nullptr) {
+        if (GdkPixbuf* pixbuf = icon_pixbuf(*item.icon)) {
+            gtk_image_set_from_pixbuf(GTK_IMAGE(shown.image), pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
+    return {};
+}
+
 Result<void> GtkMenus::popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) {
+    if (popup_showing()) return make_error("a context menu is already open");
     if (popup_) {
         gtk_widget_destroy(popup_.get());
         popup_.reset();
@@ -208,7 +247,7 @@ Result<void> GtkMenus::popup_menu(NativeMenu menu, std::optional<LogicalPoint> a
     popup_ = retain(popup);
     g_object_ref_sink(popup);
     g_object_unref(popup);  // the floating reference, now ours through popup_
-    Builder(*this, nullptr).fill(GTK_MENU_SHELL(popup), menu.items);
+    Builder(*this, nullptr, false).fill(GTK_MENU_SHELL(popup), menu.items);
     gtk_widget_show_all(popup);
     GtkWidget* anchor = anchor_ ? anchor_ : GTK_WIDGET(window_);
     gtk_menu_attach_to_widget(GTK_MENU(popup), anchor, nullptr);

@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "host/backend.hpp"
@@ -29,6 +31,8 @@ public:
 
     Result<void> set_menu_bar(std::optional<NativeMenu> menu) override;
     Result<void> popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) override;
+    bool popup_showing() const override;
+    Result<void> update_bar_item(std::uint32_t command, const NativeMenuItem& item) override;
     void perform(MenuAction action) override;
 
     // The bar's widget, or null without a bar.
@@ -39,6 +43,14 @@ public:
     void set_anchor(GtkWidget* anchor) { anchor_ = anchor; }
 
     void report(std::uint32_t command);
+
+    // The widgets of one pickable bar item, for changes in place.
+    struct ShownItem {
+        GtkWidget* item = nullptr;
+        GtkWidget* label = nullptr;
+        GtkWidget* image = nullptr;  // icon items only
+    };
+    void remember(std::uint32_t command, ShownItem shown) { bar_items_[command] = shown; }
 
 private:
     void drop_bar();
@@ -51,6 +63,7 @@ private:
     GtkWidget* bar_ = nullptr;          // owned by content_ while packed
     GObjectPtr<GtkAccelGroup> accels_;  // attached to window_ while set
     GObjectPtr<GtkWidget> popup_;       // the last popup, kept until the next
+    std::map<std::uint32_t, ShownItem> bar_items_;  // widgets owned by bar_
 };
 
 }  // namespace veloria::host::gtk

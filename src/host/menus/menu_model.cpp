@@ -158,6 +158,54 @@ nlohmann::json MenuItem::describe() const {
     return out;
 }
 
+std::size_t MenuItem::weight() const {
+    std::size_t bytes = kMenuItemOverhead + id.size() + text.size();
+    if (accelerator_text) bytes += accelerator_text->size();
+    if (accelerator) bytes += accelerator->key.size() + accelerator->label.size();
+    if (icon) bytes += icon->pixels.size();
+    return bytes;
+}
+
+std::size_t MenuResource::weight() const {
+    std::size_t total = 0;
+    for (const auto& item : items_) total += item.weight();
+    return total;
+}
+
+NativeMenuItem MenuItem::native() const {
+    NativeMenuItem out;
+    out.text = text;
+    out.enabled = enabled;
+    switch (kind) {
+        case Kind::Separator:
+            out.kind = NativeMenuItem::Kind::Separator;
+            return out;
+        case Kind::Submenu:
+            out.kind = NativeMenuItem::Kind::Submenu;
+            return out;
+        case Kind::Check:
+            out.kind = NativeMenuItem::Kind::Check;
+            out.checked = checked;
+            break;
+        case Kind::Icon:
+            out.icon = icon;
+            break;
+        case Kind::Predefined: {
+            const auto& known = info(predefined);
+            if (!known.accelerator.empty()) {
+                auto shown = parse_accelerator(known.accelerator);
+                if (shown) out.accelerator = std::move(*shown);
+            }
+            out.claims_accelerator = known.claims;
+            break;
+        }
+        case Kind::Normal:
+            break;
+    }
+    if (accelerator) out.accelerator = accelerator;
+    return out;
+}
+
 Result<MenuItem*> MenuResource::find(std::string_view id) {
     for (auto& item : items_) {
         if (item.id == id) return &item;
@@ -289,41 +337,13 @@ NativeMenu MenuResource::snapshot(
     NativeMenu out;
     out.items.reserve(items_.size());
     for (const auto& item : items_) {
-        NativeMenuItem native;
-        native.text = item.text;
-        native.enabled = item.enabled;
-        switch (item.kind) {
-            case MenuItem::Kind::Separator:
-                native.kind = NativeMenuItem::Kind::Separator;
-                out.items.push_back(std::move(native));
-                continue;
-            case MenuItem::Kind::Submenu:
-                native.kind = NativeMenuItem::Kind::Submenu;
-                native.children = item.submenu->snapshot(next_command, bind).items;
-                out.items.push_back(std::move(native));
-                continue;
-            case MenuItem::Kind::Check:
-                native.kind = NativeMenuItem::Kind::Check;
-                native.checked = item.checked;
-                break;
-            case MenuItem::Kind::Icon:
-                if (item.icon) native.icon = item.icon->image();
-                break;
-            case MenuItem::Kind::Predefined: {
-                const auto& known = info(item.predefined);
-                if (!known.accelerator.empty()) {
-                    auto shown = parse_accelerator(known.accelerator);
-                    if (shown) native.accelerator = std::move(*shown);
-                }
-                native.claims_accelerator = known.claims;
-                break;
-            }
-            case MenuItem::Kind::Normal:
-                break;
+        NativeMenuItem native = item.native();
+        if (item.kind == MenuItem::Kind::Submenu) {
+            native.children = item.submenu->snapshot(next_command, bind).items;
+        } else if (item.kind != MenuItem::Kind::Separator) {
+            native.command = next_command++;
+            bind(native.command, *this, item);
         }
-        if (item.accelerator) native.accelerator = item.accelerator;
-        native.command = next_command++;
-        bind(native.command, *this, item);
         out.items.push_back(std::move(native));
     }
     return out;

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "host/backend.hpp"
-#include "host/page_state/image_resource.hpp"
 #include "host/page_state/resource_table.hpp"
 #include "support/result.hpp"
 
@@ -26,6 +25,12 @@ inline constexpr std::size_t kMaxMenuTreeItems = 4000;   // in a menu with its s
 inline constexpr std::size_t kMaxMenuDepth = 6;          // levels, the top menu counting one
 inline constexpr std::size_t kMaxMenuTextBytes = 1024;
 inline constexpr std::size_t kMaxMenuIdBytes = 256;
+// What one item weighs in its page's budget beyond its texts and icon: the
+// native item, its binding and the model's own record.
+inline constexpr std::size_t kMenuItemOverhead = 256;
+// Icons are kept at the largest size a menu draws them: the small-icon size
+// (16 px) at twice the standard DPI.
+inline constexpr std::uint32_t kMenuIconSide = 32;
 
 enum class PredefinedItem {
     Cut, Copy, Paste, SelectAll, Undo, Redo,
@@ -47,13 +52,19 @@ struct MenuItem {
     bool checked = false;
     std::optional<std::string> accelerator_text;  // as the page gave it
     std::optional<MenuAccelerator> accelerator;
-    std::shared_ptr<const ImageResource> icon;
+    // The image scaled once when attached, shared by every item showing it.
+    std::shared_ptr<const RgbaImage> icon;
     std::optional<std::uint64_t> icon_rid;
     std::shared_ptr<MenuResource> submenu;
     PredefinedItem predefined = PredefinedItem::Cut;
 
     // {kind, id, text, enabled, ...}: what `items` and `get` answer.
     nlohmann::json describe() const;
+    // Bytes counted against the page's budget: texts, id, accelerator text,
+    // icon pixels and kMenuItemOverhead.
+    std::size_t weight() const;
+    // What a backend shows for this item alone (a submenu without children).
+    NativeMenuItem native() const;
 };
 
 class MenuResource final : public Resource, public std::enable_shared_from_this<MenuResource> {
@@ -61,7 +72,8 @@ public:
     static constexpr std::string_view kKind = "menu";
 
     std::string_view kind() const override { return kKind; }
-    std::size_t weight() const override { return 0; }
+    // Its own items (a submenu weighs in its own resource).
+    std::size_t weight() const override;
 
     std::uint64_t rid() const { return rid_; }
     void set_rid(std::uint64_t rid) { rid_ = rid; }

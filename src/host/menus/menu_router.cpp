@@ -13,6 +13,12 @@ std::shared_ptr<MenuResource> MenuRouter::bar_menu(const WindowMenus& state) con
     return app_menu_.lock();
 }
 
+bool MenuRouter::shows(const WindowMenus& state, const MenuResource& menu) const {
+    if (!state.shows_bar) return false;
+    auto bar = bar_menu(state);
+    return bar && bar->contains(menu);
+}
+
 Result<void> MenuRouter::set_window_menu(std::string_view label,
                                          const std::shared_ptr<MenuResource>& menu) {
     if (host_.find_window(label) == nullptr) {
@@ -37,16 +43,30 @@ Result<void> MenuRouter::popup(std::string_view label, const std::shared_ptr<Men
     if (window == nullptr) return make_error("window `" + std::string(label) + "` not found");
     MenuSurface* surface = window->menus();
     if (surface == nullptr) return make_error(kNoMenus);
-    auto& state = windows_[std::string(label)];
+    // A context menu answers the player: it takes the pointer and keyboard,
+    // so it opens only over a window they look at, and one at a time.
+    const WindowState shown = window->state();
+    if (!shown.visible || shown.minimized) {
+        return make_error("window `" + std::string(label) + "` is not shown: no context menu opens");
+    }
+    if (!shown.focused) {
+        return make_error("window `" + std::string(label) +
+                          "` is not the active window: no context menu opens");
+    }
+    if (surface->popup_showing()) {
+        return make_error("a context menu is already open in window `" + std::string(label) + "`");
+    }
     std::vector<Binding> bindings;
     std::uint32_t next = kFirstPopupCommand;
     NativeMenu native = menu->snapshot(next, [&](std::uint32_t, MenuResource& owner, const MenuItem& item) {
         bindings.push_back(Binding{owner.weak_from_this(), item.id});
     });
     if (native.items.empty()) return make_error("menu " + std::to_string(menu->rid()) + " is empty");
-    // The previous popup has closed or is replaced: its numbers go.
-    state.popup = std::move(bindings);
-    return surface->popup_menu(std::move(native), at);
+    if (auto shown_menu = surface->popup_menu(std::move(native), at); !shown_menu) return shown_menu;
+    // Only the menu actually shown numbers the picks; no other popup can
+    // replace them while it is open.
+    windows_[std::string(label)].popup = std::move(bindings);
+    return {};
 }
 
 Result<void> MenuRouter::refresh(std::string_view label) {
@@ -75,9 +95,28 @@ Result<void> MenuRouter::refresh(std::string_view label) {
 }
 
 void MenuRouter::changed(MenuResource& menu) {
-    auto root = menu.root();
     for (const auto& [label, state] : windows_) {
-        if (state.shows_bar && bar_menu(state) == root) return schedule_refresh();
+        if (shows(state, menu)) return schedule_refresh();
+    }
+}
+
+void MenuRouter::item_changed(MenuResource& menu, const MenuItem& item) {
+    // A pending rebuild shows the change anyway.
+    if (refresh_pending_) return;
+    for (const auto& [label, state] : windows_) {
+        if (!shows(state, menu)) continue;
+        Window* window = host_.find_window(label);
+        MenuSurface* surface = window ? window->menus() : nullptr;
+        bool updated = false;
+        for (std::size_t i = 0; i < state.bar.size() && surface != nullptr; ++i) {
+            const Binding& binding = state.bar[i];
+            if (binding.item != item.id || binding.menu.lock().get() != &menu) continue;
+            NativeMenuItem native = item.native();
+            native.command = static_cast<std::uint32_t>(i + 1);
+            updated = surface->update_bar_item(native.command, native).ok();
+            break;
+        }
+        if (!updated) return schedule_refresh();
     }
 }
 

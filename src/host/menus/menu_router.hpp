@@ -30,9 +30,13 @@ public:
     Result<void> popup(std::string_view label, const std::shared_ptr<MenuResource>& menu,
                        std::optional<LogicalPoint> at);
 
-    // A shown menu changed: the bars that show it are rebuilt once the
-    // current call has returned (never inside a native menu callback).
+    // A shown menu changed: the bars that show it (as their menu or inside
+    // it) are rebuilt once the current call has returned (never inside a
+    // native menu callback).
     void changed(MenuResource& menu);
+    // Only the text, enabled or checked state or icon of `item` changed: the
+    // bars that show it update that item in place where they can.
+    void item_changed(MenuResource& menu, const MenuItem& item);
 
     // A native pick.
     void pick(std::string_view label, std::uint32_t command);
@@ -58,6 +62,7 @@ private:
     };
 
     std::shared_ptr<MenuResource> bar_menu(const WindowMenus& state) const;
+    bool shows(const WindowMenus& state, const MenuResource& menu) const;
     Result<void> refresh(std::string_view label);
     void schedule_refresh();
     void perform(std::string_view label, PredefinedItem item);

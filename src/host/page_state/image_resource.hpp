@@ -2,10 +2,12 @@
 // item's icon.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "host/backend.hpp"
 #include "host/page_state/resource_table.hpp"
+#include "host/rules/image_scale.hpp"
 
 namespace veloria::host {
 
@@ -19,8 +21,20 @@ public:
     std::size_t weight() const override { return image_.pixels.size(); }
     const RgbaImage& image() const { return image_; }
 
+    // The image fitted to `side` x `side`, made on first use and then shared
+    // by every menu item that shows it; it outlives this resource.
+    std::shared_ptr<const RgbaImage> fitted(std::uint32_t side) const {
+        if (!fitted_ || fitted_side_ != side) {
+            fitted_ = std::make_shared<const RgbaImage>(fit_image(image_, side));
+            fitted_side_ = side;
+        }
+        return fitted_;
+    }
+
 private:
     RgbaImage image_;
+    mutable std::shared_ptr<const RgbaImage> fitted_;
+    mutable std::uint32_t fitted_side_ = 0;
 };
 
 }  // namespace veloria::host

@@ -40,8 +40,49 @@ Result<std::uint64_t> ResourceTable::add(std::string owner, std::shared_ptr<Reso
     ++used.count;
     used.weight += weight;
     const std::uint64_t id = next_id_++;
-    entries_.emplace(id, Entry{std::move(owner), std::move(resource)});
+    entries_.emplace(id, Entry{std::move(owner), std::move(resource), weight});
     return id;
+}
+
+Result<void> ResourceTable::set_weight(std::uint64_t id, std::string_view owner, std::size_t weight) {
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.owner != owner) return make_error(not_found(id));
+    auto& used = usage_[it->second.owner];
+    const std::size_t old = it->second.weight;
+    if (weight > old) {
+        const std::size_t growth = weight - old;
+        if (growth > limits_.max_weight || used.weight > limits_.max_weight - growth) {
+            return make_error(std::string(it->second.resource->kind()) + " " + std::to_string(id) +
+                              " would grow past its page's budget: a page may hold at most " +
+                              std::to_string(limits_.max_weight >> 20) + " MiB of resources");
+        }
+    }
+    used.weight = used.weight - old + weight;
+    it->second.weight = weight;
+    return {};
+}
+
+Result<std::uint64_t> ResourceTable::reserve(std::string_view owner, std::size_t weight) {
+    auto it = usage_.find(owner);
+    const std::size_t used = it == usage_.end() ? 0 : it->second.weight;
+    if (weight > limits_.max_weight || used > limits_.max_weight - weight) {
+        return make_error("resources too large: a page may hold at most " +
+                          std::to_string(limits_.max_weight >> 20) + " MiB of them");
+    }
+    usage_[std::string(owner)].weight += weight;
+    const std::uint64_t ticket = next_reservation_++;
+    reservations_.emplace(ticket, Reservation{std::string(owner), weight});
+    return ticket;
+}
+
+void ResourceTable::release(std::uint64_t reservation) {
+    auto it = reservations_.find(reservation);
+    if (it == reservations_.end()) return;
+    if (auto used = usage_.find(it->second.owner); used != usage_.end()) {
+        used->second.weight -= it->second.weight;
+        if (used->second.count == 0 && used->second.weight == 0) usage_.erase(used);
+    }
+    reservations_.erase(it);
 }
 
 Result<std::shared_ptr<Resource>> ResourceTable::find(std::uint64_t id, std::string_view owner,
@@ -66,8 +107,8 @@ void ResourceTable::forget(std::map<std::uint64_t, Entry>::iterator it) {
     auto used = usage_.find(it->second.owner);
     if (used != usage_.end()) {
         --used->second.count;
-        used->second.weight -= it->second.resource->weight();
-        if (used->second.count == 0) usage_.erase(used);
+        used->second.weight -= it->second.weight;
+        if (used->second.count == 0 && used->second.weight == 0) usage_.erase(used);
     }
     // The resource's destructor may call back into the table's users: let it
     // run once the entry is out of the table.
@@ -86,12 +127,14 @@ void ResourceTable::remove_owner(std::string_view owner) {
         }
     }
     if (auto used = usage_.find(owner); used != usage_.end()) usage_.erase(used);
+    std::erase_if(reservations_, [&](const auto& entry) { return entry.second.owner == owner; });
 }
 
 void ResourceTable::clear() {
     auto entries = std::move(entries_);
     entries_.clear();
     usage_.clear();
+    reservations_.clear();
 }
 
 }  // namespace veloria::host

@@ -19,7 +19,8 @@ public:
     virtual ~Resource() = default;
     // What the page calls this kind of object ("image", "menu").
     virtual std::string_view kind() const = 0;
-    // Bytes counted against the owner's budget (decoded pixels, say).
+    // Bytes counted against the owner's budget (decoded pixels, say), read
+    // when added; a resource that grows says so with set_weight.
     virtual std::size_t weight() const { return 0; }
 };
 
@@ -54,6 +55,18 @@ public:
     // Bytes `owner` may still add; zero once it holds the most resources.
     std::size_t room(std::string_view owner) const;
 
+    // Counts `weight` bytes for resource `id` from now on; growth past the
+    // owner's budget is refused and leaves the old weight.
+    Result<void> set_weight(std::uint64_t id, std::string_view owner, std::size_t weight);
+
+    // Holds `weight` bytes of `owner`'s budget for something still being
+    // made (a decode): counted as used until released or the owner goes.
+    Result<std::uint64_t> reserve(std::string_view owner, std::size_t weight);
+    // Gives a reservation back; one already gone with its owner is ignored.
+    void release(std::uint64_t reservation);
+
+    const ResourceLimits& limits() const { return limits_; }
+
     void remove_owner(std::string_view owner);
     void clear();
     std::size_t size() const { return entries_.size(); }
@@ -62,6 +75,11 @@ private:
     struct Entry {
         std::string owner;
         std::shared_ptr<Resource> resource;
+        std::size_t weight = 0;  // as counted in the owner's usage
+    };
+    struct Reservation {
+        std::string owner;
+        std::size_t weight = 0;
     };
     struct Usage {
         std::size_t count = 0;
@@ -75,7 +93,9 @@ private:
     ResourceLimits limits_;
     std::map<std::uint64_t, Entry> entries_;
     std::map<std::string, Usage, std::less<>> usage_;
+    std::map<std::uint64_t, Reservation> reservations_;
     std::uint64_t next_id_ = 1;
+    std::uint64_t next_reservation_ = 1;
 };
 
 }  // namespace veloria::host

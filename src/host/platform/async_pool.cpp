@@ -15,10 +15,14 @@ AsyncPool::AsyncPool(std::size_t workers) {
 }
 
 AsyncPool::~AsyncPool() {
+    std::deque<std::function<void()>> discarded;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        discarded.swap(tasks_);
     }
+    // Out of the lock: a task's captures may do work of their own as they go.
+    discarded.clear();
     wake_.notify_all();
     for (auto& worker : workers_) worker.join();
 }
@@ -43,7 +47,7 @@ void AsyncPool::work() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return;
+            if (stopping_ || tasks_.empty()) return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }

@@ -15,7 +15,9 @@ namespace veloria::host {
 class AsyncPool {
 public:
     explicit AsyncPool(std::size_t workers);
-    ~AsyncPool();  // finishes queued tasks, then joins the workers
+    // Lets running tasks finish and discards the queued ones unrun: the
+    // application is ending and nobody waits for them.
+    ~AsyncPool();
     AsyncPool(const AsyncPool&) = delete;
     AsyncPool& operator=(const AsyncPool&) = delete;
 

@@ -24,6 +24,96 @@
 
   const actionKey = (rid, id) => String(rid) + '/' + String(id);
 
+  const kinds = ['normal', 'check', 'icon', 'separator'];
+  const predefinedItems = ['cut', 'copy', 'paste', 'select_all', 'undo', 'redo', 'minimize',
+    'maximize', 'fullscreen', 'close_window', 'quit', 'separator'];
+  const includes = (list, value) => apply(Array.prototype.includes, list, [value]);
+
+  // Checked before any call to the host, so a bad description leaves
+  // nothing made: each refusal names the field.
+  function fail(where, field, what) {
+    throw new TypeErrorClass((where === '' ? '' : where + '.') + field + ' must be ' + what);
+  }
+
+  function checkOptional(options, where, field, type, what) {
+    const value = options[field];
+    if (value !== undefined && value !== null && typeof value !== type) {
+      fail(where, field, what);
+    }
+  }
+
+  function checkCommon(options, where, needsText) {
+    if (options === null || typeof options !== 'object') {
+      throw new TypeErrorClass((where === '' ? 'options' : where) + ' must be an object');
+    }
+    if (needsText ? typeof options.text !== 'string' : (options.text !== undefined && options.text !== null &&
+        typeof options.text !== 'string')) {
+      fail(where, 'text', 'a string');
+    }
+    const id = options.id;
+    if (id !== undefined && id !== null && (typeof id !== 'string' || id === '')) {
+      fail(where, 'id', 'a non-empty string');
+    }
+    if (options.enabled !== undefined && typeof options.enabled !== 'boolean') {
+      fail(where, 'enabled', 'a boolean');
+    }
+    checkOptional(options, where, 'accelerator', 'string', 'a string or null');
+    if (options.action !== undefined && typeof options.action !== 'function') {
+      fail(where, 'action', 'a function');
+    }
+  }
+
+  function checkIcon(options, where) {
+    const rid = toRid(options.icon);
+    if (rid !== null && (typeof rid !== 'number' || !Number.isInteger(rid) || rid < 0)) {
+      fail(where, 'icon', 'an image, its resource id, or null');
+    }
+  }
+
+  function checkEntry(entry, where) {
+    if (entry instanceof MenuItemBase) {
+      return;  // checked when it was made
+    }
+    if (entry === null || typeof entry !== 'object') {
+      throw new TypeErrorClass(where + ' must be a menu item or an item description');
+    }
+    if (entry.item !== undefined) {
+      if (!includes(predefinedItems, entry.item)) {
+        fail(where, 'item', 'one of ' + predefinedItems.join(', '));
+      }
+      checkCommon(entry, where, false);
+      return;
+    }
+    if (entry.items !== undefined) {
+      checkCommon(entry, where, true);
+      checkList(entry.items, where + '.items');
+      return;
+    }
+    const kind = entry.kind === undefined ? 'normal' : entry.kind;
+    if (!includes(kinds, kind)) {
+      fail(where, 'kind', 'one of ' + kinds.join(', ') + ' (or give `items` for a submenu)');
+    }
+    if (kind === 'separator') {
+      return;
+    }
+    checkCommon(entry, where, true);
+    if (kind === 'check' && entry.checked !== undefined && typeof entry.checked !== 'boolean') {
+      fail(where, 'checked', 'a boolean');
+    }
+    if (kind === 'icon') {
+      checkIcon(entry, where);
+    }
+  }
+
+  function checkList(list, where) {
+    if (!isArray(list)) {
+      throw new TypeErrorClass(where + ' must be an array');
+    }
+    for (let i = 0; i < list.length; i += 1) {
+      checkEntry(list[i], where + '[' + i + ']');
+    }
+  }
+
   function listenOnce() {
     if (listening === null) {
       listening = events.listen(menuEvent, (delivered) => {
@@ -45,21 +135,31 @@
     return typeof value === 'object' && 'rid' in value ? value.rid : value;
   }
 
+  // Closes the submenus made for a description the host then refused: the
+  // latest first, so each is out of its parent before it is closed.
+  async function discard(made) {
+    for (let i = made.length - 1; i >= 0; i -= 1) {
+      try {
+        await made[i].close();
+      } catch (ignored) {
+        // Gone with its page already.
+      }
+    }
+  }
+
   // What the host is asked to add: the description of one item. A plain
-  // object with `items` becomes a submenu, created first.
-  async function describe(item) {
+  // object with `items` becomes a submenu, created first and listed in `made`.
+  async function describe(item, made) {
     if (item instanceof MenuItemBase) {
       return { item, description: item.options() };
     }
-    if (item === null || typeof item !== 'object') {
-      throw new TypeErrorClass('a menu item must be an object');
-    }
-    if (isArray(item.items)) {
-      const sub = await Submenu.new(item);
+    if (item.items !== undefined) {
+      const menu = await createMenu(item.items, made);
+      const sub = new Submenu(menu, item);
       return { item: sub, description: sub.options() };
     }
-    const made = fromPlain(item);
-    return { item: made, description: made.options() };
+    const plainItem = fromPlain(item);
+    return { item: plainItem, description: plainItem.options() };
   }
 
   function fromPlain(plain) {
@@ -74,16 +174,38 @@
     }
   }
 
-  async function prepare(list) {
-    const items = isArray(list) ? list : [list];
+  // Makes the submenus the (checked) entries describe and their
+  // descriptions for the host.
+  async function prepare(items, made) {
     const prepared = [];
     const descriptions = [];
     for (let i = 0; i < items.length; i += 1) {
-      const entry = await describe(items[i]);
+      const entry = await describe(items[i], made);
       prepared[prepared.length] = entry.item;
       descriptions[descriptions.length] = entry.description;
     }
     return { prepared, descriptions };
+  }
+
+  async function createMenu(list, made) {
+    const { prepared, descriptions } = await prepare(list, made);
+    const created = await invoke('plugin:menu|new', { items: descriptions });
+    const menu = new Menu(created.rid);
+    made[made.length] = menu;
+    await bindAll(created.rid, prepared, created.items);
+    return menu;
+  }
+
+  // Runs `build` with a list for the menus it makes; should anything fail,
+  // they are closed again and the error goes on.
+  async function allOrNothing(build) {
+    const made = [];
+    try {
+      return await build(made);
+    } catch (error) {
+      await discard(made);
+      throw error;
+    }
   }
 
   // Ties each item object to the id the host gave it.
@@ -95,10 +217,15 @@
   }
 
   async function addItems(menu, command, list, extra) {
-    const { prepared, descriptions } = await prepare(list);
-    const added = await invoke('plugin:menu|' + command,
-      assign({ rid: menu.rid, items: descriptions }, extra));
-    return bindAll(menu.rid, prepared, added);
+    const items = isArray(list) ? list : [list];
+    checkList(items, 'items');
+    return allOrNothing(async (made) => {
+      const { prepared, descriptions } = await prepare(items, made);
+      const added = await invoke('plugin:menu|' + command,
+        assign({ rid: menu.rid, items: descriptions }, extra));
+      made.length = 0;  // the menu holds them now
+      return bindAll(menu.rid, prepared, added);
+    });
   }
 
   class Menu {
@@ -116,10 +243,15 @@
     // {kind: 'check', checked}, {kind: 'separator'}, {item: 'copy'},
     // {text, items: [...]} for a submenu).
     static async new(options = {}) {
-      const { prepared, descriptions } = await prepare(options.items === undefined ? [] : options.items);
-      const created = await invoke('plugin:menu|new', { items: descriptions });
-      await bindAll(created.rid, prepared, created.items);
-      return new Menu(created.rid);
+      if (options === null || typeof options !== 'object') {
+        throw new TypeErrorClass('options must be an object');
+      }
+      const list = options.items === undefined ? [] : options.items;
+      if (!isArray(list)) {
+        throw new TypeErrorClass('items must be an array');
+      }
+      checkList(list, 'items');
+      return allOrNothing((made) => createMenu(list, made));
     }
 
     // The platform's default menu bar: edit and window submenus.
@@ -223,6 +355,7 @@
 
   class MenuItem extends MenuItemBase {
     constructor(options = {}) {
+      checkCommon(options, '', true);
       super(options, assign({ kind: 'normal' }, common(options)));
       freeze(this);
     }
@@ -232,6 +365,10 @@
 
   class CheckMenuItem extends MenuItemBase {
     constructor(options = {}) {
+      checkCommon(options, '', true);
+      if (options.checked !== undefined && typeof options.checked !== 'boolean') {
+        fail('', 'checked', 'a boolean');
+      }
       super(options, assign({ kind: 'check', checked: Boolean(options.checked) }, common(options)));
       freeze(this);
     }
@@ -243,6 +380,8 @@
 
   class IconMenuItem extends MenuItemBase {
     constructor(options = {}) {
+      checkCommon(options, '', true);
+      checkIcon(options, '');
       super(options, assign({ kind: 'icon', icon: toRid(options.icon) }, common(options)));
       freeze(this);
     }
@@ -256,6 +395,10 @@
   // fullscreen, close_window, quit, separator: they act by themselves.
   class PredefinedMenuItem extends MenuItemBase {
     constructor(item, options = {}) {
+      if (!includes(predefinedItems, item)) {
+        throw new TypeErrorClass('item must be one of ' + predefinedItems.join(', '));
+      }
+      checkCommon(options, '', false);
       const description = item === 'separator'
         ? { kind: 'separator' }
         : { kind: 'predefined', item, text: options.text === undefined ? null : options.text };
@@ -269,13 +412,20 @@
     #menu;
 
     constructor(menu, options = {}) {
+      if (!(menu instanceof Menu)) {
+        throw new TypeErrorClass('menu must be a Menu');
+      }
+      checkCommon(options, '', true);
       super(options, assign({ kind: 'submenu', rid: menu.rid }, common(options)));
       this.#menu = menu;
       freeze(this);
     }
 
     static async new(options = {}) {
-      return new Submenu(await Menu.new({ items: options.items }), options);
+      checkCommon(options, '', true);
+      const list = options.items === undefined ? [] : options.items;
+      checkList(list, 'items');
+      return allOrNothing(async (made) => new Submenu(await createMenu(list, made), options));
     }
 
     get rid() { return this.#menu.rid; }

@@ -5,6 +5,7 @@
 
 #include "expected_images.hpp"
 #include "host/gtk/pixbuf_decoder.hpp"
+#include "host/page_state/image_decodes.hpp"
 #include "host/page_state/image_resource.hpp"
 #include "host/rules/image_format.hpp"
 #include "host_fixture.hpp"
@@ -238,6 +239,99 @@ TEST_F(ImageCommandsTest, KindsBudgetAndPageEnd) {
     ASSERT_TRUE(backend.run_posted_until([&] { return answer.has_value(); }));
     EXPECT_EQ(body_text(*answer), "the page that asked for the image has gone");
     EXPECT_EQ(core->resources().size(), 0u);
+}
+
+class DecodeQueueTest : public ImageCommandsTest {
+protected:
+    // Asks for a decode of pattern.png (5 x 3) without waiting for it.
+    std::optional<SchemeResponse>& ask() {
+        answers.emplace_back(std::make_unique<std::optional<SchemeResponse>>());
+        auto* slot = answers.back().get();
+        SchemeRequest request{"POST", "velbridge://localhost/plugin%3Aimage%7Cfrom_bytes",
+                              {{"Content-Type", "application/octet-stream"}, {"Origin", game_origin()},
+                               {"Veloria-Key", key}, {"Veloria-Callback", "1"}, {"Veloria-Error", "2"}},
+                              bytes_of(read_fixture("pattern.png"))};
+        app->host_sink().scheme_request("main", "velbridge", std::move(request),
+                                        [slot](SchemeResponse r) { *slot = std::move(r); });
+        return *slot;
+    }
+    bool all_answered() const {
+        for (const auto& answer : answers) {
+            if (!answer->has_value()) return false;
+        }
+        return true;
+    }
+    std::vector<std::unique_ptr<std::optional<SchemeResponse>>> answers;
+    static constexpr std::size_t kBudget = std::size_t{512} << 20;
+    static constexpr std::size_t kShare = kBudget / ImageDecodes::kMaxInFlight;
+};
+
+TEST_F(DecodeQueueTest, AFewAtATimeEachReservingItsShare) {
+    // Reserved when queued: the room shrinks by one share per decode.
+    for (std::size_t i = 1; i <= ImageDecodes::kMaxInFlight; ++i) {
+        EXPECT_FALSE(ask().has_value());
+        EXPECT_EQ(core->resources().room("main"), kBudget - i * kShare);
+    }
+    // Past the limit: refused at once, nothing reserved.
+    auto& busy = ask();
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(body_text(*busy), "busy: this page already has 4 images being decoded; ask again once one has answered");
+    EXPECT_EQ(core->resources().room("main"), 0u);
+    answers.pop_back();
+
+    // Released as each result is added: only the images' pixels stay.
+    ASSERT_TRUE(backend.run_posted_until([&] { return all_answered(); }));
+    for (const auto& answer : answers) EXPECT_EQ((*answer)->status, 200) << body_text(**answer);
+    EXPECT_EQ(core->resources().room("main"), kBudget - 4 * 60);
+    EXPECT_EQ(core->decodes().in_flight("main"), 0u);
+    EXPECT_FALSE(ask().has_value()) << "room for more once answered";
+    ASSERT_TRUE(backend.run_posted_until([&] { return all_answered(); }));
+}
+
+TEST_F(DecodeQueueTest, ASmallerRoomLimitsTheShareAndAFailureReleasesIt) {
+    struct Case {
+        const char* what;
+        std::size_t room;
+        std::size_t reserved;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"room below a share: all of it", 60, 60, 200},
+        {"one byte short of the image", 59, 59, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ballast = core->resources().add("main", std::make_shared<Weight>(kBudget - c.room));
+        ASSERT_TRUE(ballast);
+        answers.clear();
+        EXPECT_FALSE(ask().has_value());
+        EXPECT_EQ(core->resources().room("main"), c.room - c.reserved);
+        ASSERT_TRUE(backend.run_posted_until([&] { return all_answered(); }));
+        EXPECT_EQ((*answers[0])->status, c.status) << body_text(**answers[0]);
+        EXPECT_EQ(core->resources().room("main"), c.status == 200 ? 0 : c.room) << "reservation released";
+        core->resources().remove_owner("main");
+    }
+    auto full = core->resources().add("main", std::make_shared<Weight>(kBudget));
+    ASSERT_TRUE(full);
+    auto& refused = ask();
+    ASSERT_TRUE(refused.has_value()) << "no room at all: refused before queueing";
+    EXPECT_EQ(body_text(*refused), "resources too large: a page may hold at most 512 MiB of them");
+    EXPECT_EQ(core->decodes().in_flight("main"), 0u);
+}
+
+TEST_F(DecodeQueueTest, APageThatGoesDropsItsDecodes) {
+    ask();
+    ask();
+    EXPECT_EQ(core->decodes().in_flight("main"), 2u);
+    app->host_sink().document_committed("main");
+    EXPECT_EQ(core->decodes().in_flight("main"), 0u) << "their places are free at once";
+    EXPECT_EQ(core->resources().room("main"), kBudget) << "and their reservations";
+    EXPECT_FALSE(ask().has_value()) << "the new page decodes as usual";
+    ASSERT_TRUE(backend.run_posted_until([&] { return all_answered(); }));
+    EXPECT_EQ(body_text(**answers[0]), "the page that asked for the image has gone");
+    EXPECT_EQ(body_text(**answers[1]), "the page that asked for the image has gone");
+    EXPECT_EQ((*answers[2])->status, 200);
+    EXPECT_EQ(core->resources().room("main"), kBudget - 60) << "the old decodes released nothing twice";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "host/menus/menu_model.hpp"
 #include "host/menus/menu_router.hpp"
 #include "host/page_state/image_resource.hpp"
+#include "host/rules/image_scale.hpp"
 #include "host_fixture.hpp"
 
 namespace veloria::host::testing {
@@ -389,6 +390,278 @@ TEST_F(MenuTest, DefaultMenuAndAppMenu) {
     EXPECT_EQ(http_json("plugin:resources|close", {{"rid", rid}}, game_origin()).status, 200);
     EXPECT_FALSE(later.recorded_menus().bar);
     EXPECT_TRUE(menus().bar);
+}
+
+}  // namespace
+}  // namespace veloria::host::testing
+
+namespace veloria::host::testing {
+namespace {
+
+// Holds `weight` bytes of a page's budget without allocating them.
+class Ballast final : public Resource {
+public:
+    static constexpr std::string_view kKind = "ballast";
+    explicit Ballast(std::size_t weight) : weight_(weight) {}
+    std::string_view kind() const override { return kKind; }
+    std::size_t weight() const override { return weight_; }
+
+private:
+    std::size_t weight_;
+};
+
+class MenuBudgetTest : public MenuTest {
+protected:
+    // Leaves exactly `room` bytes of the main page's budget; the ballast's id.
+    std::uint64_t leave_room(std::size_t room) {
+        const std::size_t fill = core->resources().room("main") - room;
+        auto id = core->resources().add("main", std::make_shared<Ballast>(fill));
+        EXPECT_EQ(core->resources().room("main"), room);
+        return id.value();
+    }
+
+    std::uint64_t add_image(std::uint32_t width, std::uint32_t height) {
+        RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
+        for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+        return core->resources().add("main", std::make_shared<ImageResource>(std::move(image))).value();
+    }
+};
+
+TEST_F(MenuBudgetTest, AMenuWeighsItsTextsIdsKeysAndIcons) {
+    struct Case {
+        const char* what;
+        Json item;
+        std::size_t weight;
+    };
+    const std::size_t icon_bytes = kMenuIconSide * kMenuIconSide * 4;
+    const std::uint64_t image = add_image(200, 200);
+    const std::vector<Case> cases = {
+        {"text and id", {{"kind", "normal"}, {"id", "ab"}, {"text", "Save"}}, kMenuItemOverhead + 2 + 4},
+        {"accelerator text, key and label",
+         {{"kind", "normal"}, {"id", "k"}, {"text", "T"}, {"accelerator", "ctrl+s"}},
+         kMenuItemOverhead + 1 + 1 + 6 + 1 + 6},
+        {"icon at the menu size", {{"kind", "icon"}, {"id", "i"}, {"text", "I"}, {"icon", image}},
+         kMenuItemOverhead + 2 + icon_bytes},
+        {"separator", {{"kind", "separator"}, {"id", "s"}}, kMenuItemOverhead + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = core->resources().room("main");
+        const std::uint64_t rid = new_menu(Json::array({c.item}));
+        EXPECT_EQ(before - core->resources().room("main"), c.weight);
+        ok("remove_at", {{"rid", rid}, {"position", 0}});
+        EXPECT_EQ(core->resources().room("main"), before) << "removing an item gives its weight back";
+        EXPECT_EQ(http_json("plugin:resources|close", {{"rid", rid}}, game_origin()).status, 200);
+    }
+}
+
+TEST_F(MenuBudgetTest, MenusGrowOnlyWithinTheBudget) {
+    const Json long_item = {{"kind", "normal"}, {"id", "b"}, {"text", std::string(100, 'x')}};
+    const std::size_t needed = kMenuItemOverhead + 1 + 100;
+    struct Case {
+        const char* what;
+        std::size_t room;
+        bool fits;
+    };
+    for (const Case& c : {Case{"at the budget", needed, true}, Case{"one byte over", needed - 1, false}}) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t menu = new_menu(Json::array({{{"kind", "normal"}, {"id", "a"}, {"text", "A"}}}));
+        const std::uint64_t ballast = leave_room(c.room);
+        auto added = call("append", {{"rid", menu}, {"items", {long_item}}});
+        if (c.fits) {
+            EXPECT_EQ(added.status, 200) << added.text;
+            EXPECT_EQ(core->resources().room("main"), 0u);
+        } else {
+            EXPECT_EQ(added.text, "menu " + std::to_string(menu) +
+                                      " would grow past its page's budget: a page may hold at most 512 MiB of resources");
+            EXPECT_EQ(ok("items", {{"rid", menu}}).size(), 1u) << "nothing added";
+            EXPECT_EQ(core->resources().room("main"), c.room);
+        }
+        ASSERT_TRUE(core->resources().close(ballast, "main"));
+        ASSERT_TRUE(core->resources().close(menu, "main"));
+    }
+
+    // Edits count too: a longer text past the budget leaves the old one.
+    const std::uint64_t menu = new_menu(Json::array({{{"kind", "normal"}, {"id", "a"}, {"text", "A"}}}));
+    leave_room(10);
+    EXPECT_EQ(call("set_text", {{"rid", menu}, {"id", "a"}, {"text", std::string(12, 'y')}}).status, 400);
+    EXPECT_EQ(ok("text", {{"rid", menu}, {"id", "a"}}), "A");
+    ok("set_text", {{"rid", menu}, {"id", "a"}, {"text", std::string(11, 'z')}});
+    EXPECT_EQ(core->resources().room("main"), 0u) << "ten more bytes fit exactly";
+    // A new menu whose items do not fit leaves no menu behind.
+    const std::size_t held = core->resources().size();
+    EXPECT_EQ(call("new", {{"items", {long_item}}}).status, 400);
+    EXPECT_EQ(core->resources().size(), held);
+}
+
+TEST_F(MenuBudgetTest, IconsAreFittedOnceSharedAndOutliveTheirImage) {
+    const std::uint64_t wide = add_image(640, 320);
+    const std::uint64_t small = add_image(8, 8);
+    Json items = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        items.push_back({{"kind", "icon"}, {"id", "w" + std::to_string(i)}, {"text", "W"}, {"icon", wide}});
+    }
+    items.push_back({{"kind", "icon"}, {"id", "s"}, {"text", "S"}, {"icon", small}});
+    const std::uint64_t rid = new_menu(items);
+    ok("set_as_window_menu", {{"rid", rid}});
+    const auto& bar = menus().bar->items;
+    ASSERT_TRUE(bar[0].icon);
+    EXPECT_EQ(bar[0].icon->width, kMenuIconSide);
+    EXPECT_EQ(bar[0].icon->height, kMenuIconSide / 2) << "proportions kept";
+    EXPECT_EQ(bar[0].icon.get(), bar[2].icon.get()) << "one small image for every item";
+    EXPECT_EQ(bar[3].icon->width, 8u) << "a small image stays as it is";
+
+    // Closing the image frees its pixels; the items keep their small copy.
+    const std::size_t before = core->resources().room("main");
+    EXPECT_EQ(http_json("plugin:resources|close", {{"rid", wide}}, game_origin()).status, 200);
+    EXPECT_EQ(core->resources().room("main") - before, std::size_t{640} * 320 * 4);
+    ok("set_text", {{"rid", rid}, {"id", "w1"}, {"text", "Still"}});
+    backend.run_posted();
+    ASSERT_TRUE(menus().bar->items[1].icon);
+    EXPECT_EQ(menus().bar->items[1].icon->width, kMenuIconSide);
+}
+
+TEST(MenuIconFit, AveragesByAlpha) {
+    // 2 x 1: opaque red beside a transparent green pixel becomes one red
+    // pixel at half alpha, without any green.
+    const RgbaImage pair{2, 1, {255, 0, 0, 255, 0, 255, 0, 0}};
+    const RgbaImage one = fit_image(pair, 1);
+    EXPECT_EQ(one.width, 1u);
+    EXPECT_EQ(one.height, 1u);
+    EXPECT_EQ(one.pixels, (std::vector<std::uint8_t>{255, 0, 0, 128}));
+    const RgbaImage tall{1, 100, std::vector<std::uint8_t>(400, 9)};
+    const RgbaImage fitted = fit_image(tall, 32);
+    EXPECT_EQ(fitted.width, 1u) << "never narrower than a pixel";
+    EXPECT_EQ(fitted.height, 32u);
+}
+
+TEST_F(MenuTest, ShownItemsChangeInPlace) {
+    const std::uint64_t image = add_image();
+    const std::uint64_t sub = new_menu(Json::array({
+        {{"kind", "check"}, {"id", "music"}, {"text", "Music"}},
+        {{"kind", "icon"}, {"id", "gem"}, {"text", "Gem"}},
+    }));
+    const std::uint64_t rid = new_menu(Json::array({
+        {{"kind", "submenu"}, {"id", "game"}, {"text", "Game"}, {"rid", sub}},
+        {{"kind", "normal"}, {"id", "save"}, {"text", "Save"}, {"accelerator", "Ctrl+S"}},
+    }));
+    ok("set_as_window_menu", {{"rid", rid}});
+    const int rebuilds = menus().bar_changes;
+    for (int i = 0; i < 50; ++i) {
+        ok("set_checked", {{"rid", sub}, {"id", "music"}, {"value", i % 2 == 0}});
+    }
+    ok("set_text", {{"rid", sub}, {"id", "music"}, {"text", "Sound"}});
+    ok("set_icon", {{"rid", sub}, {"id", "gem"}, {"icon", image}});
+    backend.run_posted();
+    EXPECT_EQ(menus().bar_changes, rebuilds) << "no rebuild for item changes";
+    EXPECT_EQ(menus().item_updates, 52);
+    const auto& shown = menus().bar->items[0].children;
+    EXPECT_EQ(shown[0].text, "Sound");
+    EXPECT_FALSE(shown[0].checked);
+    EXPECT_TRUE(shown[1].icon);
+
+    struct Case {
+        const char* what;
+        Json call;
+        std::string command;
+    };
+    // A key claimed or let go, items coming or going, and a surface that
+    // cannot change in place: the bar is rebuilt, once per turn of the loop.
+    const std::vector<Case> rebuilt = {
+        {"enabled of an item with a key", {{"rid", rid}, {"id", "save"}, {"value", false}}, "set_enabled"},
+        {"an accelerator", {{"rid", rid}, {"id", "save"}, {"accelerator", "Ctrl+D"}}, "set_accelerator"},
+        {"an item added", {{"rid", sub}, {"items", {{{"kind", "normal"}, {"text", "New"}}}}}, "append"},
+        {"a submenu's text", {{"rid", rid}, {"id", "game"}, {"text", "Play"}}, "set_text"},
+    };
+    for (const auto& c : rebuilt) {
+        SCOPED_TRACE(c.what);
+        const int before = menus().bar_changes;
+        ok(c.command, c.call);
+        ok(c.command, c.call);
+        backend.run_posted();
+        EXPECT_EQ(menus().bar_changes, before + 1);
+    }
+    menus().updates_in_place = false;
+    const int before = menus().bar_changes;
+    ok("set_checked", {{"rid", sub}, {"id", "music"}, {"value", true}});
+    backend.run_posted();
+    EXPECT_EQ(menus().bar_changes, before + 1) << "the surface could not: rebuilt";
+    EXPECT_TRUE(menus().bar->items[0].children[0].checked);
+}
+
+TEST_F(MenuTest, ABarThatIsAlsoASubmenuFollowsItsChanges) {
+    const std::uint64_t bar = new_menu(Json::array({{{"kind", "normal"}, {"id", "a"}, {"text", "A"}}}));
+    new_menu(Json::array({{{"kind", "submenu"}, {"text", "Holder"}, {"rid", bar}}}));
+    ok("set_as_window_menu", {{"rid", bar}});
+    ok("append", {{"rid", bar}, {"items", {{{"kind", "normal"}, {"text", "B"}}}}});
+    backend.run_posted();
+    ASSERT_EQ(menus().bar->items.size(), 2u);
+    EXPECT_EQ(menus().bar->items[1].text, "B");
+}
+
+TEST_F(MenuTest, NothingAnswersSuccessForNothing) {
+    const std::uint64_t child = new_menu(Json::array({{{"kind", "normal"}, {"text", "C"}}}));
+    const std::uint64_t parent =
+        new_menu(Json::array({{{"kind", "submenu"}, {"id", "sub"}, {"text", "S"}, {"rid", child}}}));
+    auto refused = http_json("plugin:resources|close", {{"rid", child}}, game_origin());
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(body_text(refused), "resource " + std::to_string(child) + " is in use by menu " +
+                                      std::to_string(parent) + ": remove it there first");
+    EXPECT_EQ(ok("items", {{"rid", child}}).size(), 1u) << "still there";
+    ok("remove", {{"rid", parent}, {"id", "sub"}});
+    EXPECT_EQ(http_json("plugin:resources|close", {{"rid", child}}, game_origin()).status, 200);
+
+    // Keys a platform cannot register are refused there, wherever given.
+    backend.super_accelerators = false;
+    const std::string no_super = "invalid accelerator `Super+K`: this platform cannot register keys with Super";
+    auto described = call("new", {{"items", {{{"kind", "normal"}, {"text", "K"}, {"accelerator", "Super+K"}}}}});
+    EXPECT_EQ(described.text, "item 0: " + no_super);
+    const std::uint64_t rid = new_menu(Json::array({{{"kind", "normal"}, {"id", "k"}, {"text", "K"}}}));
+    EXPECT_EQ(call("set_accelerator", {{"rid", rid}, {"id", "k"}, {"accelerator", "Super+K"}}).text, no_super);
+    backend.super_accelerators = true;
+    ok("set_accelerator", {{"rid", rid}, {"id", "k"}, {"accelerator", "Super+K"}});
+}
+
+TEST_F(MenuTest, PopupRules) {
+    const std::uint64_t first = new_menu(Json::array({{{"kind", "normal"}, {"id", "one"}, {"text", "One"}}}));
+    const std::uint64_t second = new_menu(Json::array({{{"kind", "normal"}, {"id", "two"}, {"text", "Two"}}}));
+    listen_for_menu_events();
+    HeadlessWindow* window = backend.window("main");
+    struct Case {
+        const char* what;
+        std::function<void(WindowState&)> state;
+        std::string text;
+    };
+    const std::vector<Case> refused = {
+        {"hidden", [](WindowState& s) { s.visible = false; },
+         "window `main` is not shown: no context menu opens"},
+        {"minimized", [](WindowState& s) { s.minimized = true; },
+         "window `main` is not shown: no context menu opens"},
+        {"in the background", [](WindowState& s) { s.focused = false; },
+         "window `main` is not the active window: no context menu opens"},
+    };
+    const WindowState normal = window->native_state;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        window->native_state = normal;
+        c.state(window->native_state);
+        EXPECT_EQ(call("popup", {{"rid", first}}).text, c.text);
+        EXPECT_TRUE(menus().popups.empty());
+    }
+    window->native_state = normal;
+
+    ok("popup", {{"rid", first}});
+    const std::uint32_t shown = menus().popups[0].menu.items[0].command;
+    // While it is open, another page call cannot replace it or its picks.
+    EXPECT_EQ(call("popup", {{"rid", second}}).text, "a context menu is already open in window `main`");
+    EXPECT_EQ(menus().popups.size(), 1u);
+    app->host_sink().menu_command("main", shown);
+    EXPECT_EQ(menu_events(), (std::vector<Json>{{{"menu", first}, {"id", "one"}}}));
+
+    menus().popup_open = false;  // the player closed it
+    ok("popup", {{"rid", second}});
+    app->host_sink().menu_command("main", menus().popups[1].menu.items[0].command);
+    EXPECT_EQ(menu_events().back(), (Json{{"menu", second}, {"id", "two"}}));
 }
 
 }  // namespace

@@ -174,6 +174,8 @@ Result<void> Win32Menus::set_menu_bar(std::optional<NativeMenu> menu) {
     }
     // The window lets go of the old bar before it is destroyed.
     BuiltMenu old = std::move(bar_);
+    auto old_bitmaps = std::move(item_bitmaps_);
+    item_bitmaps_.clear();
     bar_ = std::move(next);
     accelerators_ = std::move(keys);
     accelerator_keys_ = std::move(key_list);
@@ -195,11 +197,11 @@ bool Win32Menus::post_accelerator(UINT virtual_key, bool ctrl, bool shift, bool 
 
 Result<void> Win32Menus::popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) {
     if (window_ == nullptr) return make_error("the window is gone");
+    if (popup_showing()) return make_error("a context menu is already open");
     // The menu's own loop must not run inside the page's call: it is shown
     // once the call has returned.
-    const bool posted = pending_popup_.has_value();
     pending_popup_ = PendingPopup{std::move(menu), at};
-    if (!posted && !::PostMessageW(window_, kShowPopupMessage, 0, 0)) {
+    if (!::PostMessageW(window_, kShowPopupMessage, 0, 0)) {
         pending_popup_.reset();
         return os_error("cannot show the menu");
     }
@@ -212,6 +214,7 @@ void Win32Menus::show_pending_popup() {
     pending_popup_.reset();
     auto built = build_native_menu(popup.menu.items, false);
     if (!built) return;
+    const std::weak_ptr<bool> alive = alive_;
     POINT point{};
     if (popup.at) {
         const unsigned dpi = dpi_for_window(window_);
@@ -223,10 +226,44 @@ void Win32Menus::show_pending_popup() {
     }
     // Without the foreground the menu would not close on a click elsewhere.
     ::SetForegroundWindow(window_);
-    // The pick arrives as WM_COMMAND, like a pick in the bar.
-    ::TrackPopupMenuEx(built->menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, point.x,
-                       point.y, window_, nullptr);
-    if (window_ != nullptr) ::PostMessageW(window_, WM_NULL, 0, 0);
+    tracking_ = true;
+    const UINT picked = static_cast<UINT>(
+        ::TrackPopupMenuEx(built->menu.get(),
+                           TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                           point.x, point.y, window_, nullptr));
+    // The modal loop dispatches posted work: a close served there may have
+    // destroyed the window, and with it this object.
+    if (alive.expired()) return;
+    tracking_ = false;
+    if (window_ == nullptr) return;
+    ::PostMessageW(window_, WM_NULL, 0, 0);
+    // Sent, not posted: the pick reaches the core before any other popup
+    // can be asked for and renumber the picks.
+    if (picked != 0) ::SendMessageW(window_, WM_COMMAND, MAKEWPARAM(picked, 0), 0);
+}
+
+Result<void> Win32Menus::update_bar_item(std::uint32_t command, const NativeMenuItem& item) {
+    if (window_ == nullptr || !bar_.menu) return make_error("no bar is shown");
+    if (item.kind == NativeMenuItem::Kind::Submenu || item.kind == NativeMenuItem::Kind::Separator) {
+        return make_error("only pickable items change in place");
+    }
+    std::wstring text = widen(item.text);
+    if (item.accelerator) text += L"\t" + widen(item.accelerator->label);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING | MIIM_STATE | MIIM_BITMAP;
+    info.dwTypeData = text.data();
+    info.fState = (item.enabled ? MFS_ENABLED : MFS_DISABLED) |
+                  (item.checked ? MFS_CHECKED : MFS_UNCHECKED);
+    UniqueBitmap bitmap = item.icon ? menu_bitmap(*item.icon) : UniqueBitmap();
+    info.hbmpItem = bitmap.get();
+    if (!::SetMenuItemInfoW(bar_.menu.get(), command, FALSE, &info)) {
+        return os_error("cannot change a menu item");
+    }
+    // The item points at the new bitmap now; the one it showed before may go.
+    item_bitmaps_[command] = std::move(bitmap);
+    ::DrawMenuBar(window_);
+    return {};
 }
 
 void Win32Menus::perform(MenuAction action) {

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +46,8 @@ public:
 
     Result<void> set_menu_bar(std::optional<NativeMenu> menu) override;
     Result<void> popup_menu(NativeMenu menu, std::optional<LogicalPoint> at) override;
+    bool popup_showing() const override { return pending_popup_.has_value() || tracking_; }
+    Result<void> update_bar_item(std::uint32_t command, const NativeMenuItem& item) override;
     void perform(MenuAction action) override;
 
     HMENU bar() const { return bar_.menu.get(); }
@@ -51,7 +56,8 @@ public:
     // engine): when the bar claims it with exactly these modifiers, its
     // command is posted to the window as an accelerator's WM_COMMAND.
     bool post_accelerator(UINT virtual_key, bool ctrl, bool shift, bool alt);
-    // Handles kShowPopupMessage.
+    // Handles kShowPopupMessage: runs the menu's modal loop, then reports the
+    // pick of that menu as WM_COMMAND, unless the window went meanwhile.
     void show_pending_popup();
     // The window is going: nothing may point at it any more.
     void window_gone() { window_ = nullptr; }
@@ -68,6 +74,11 @@ private:
         std::optional<LogicalPoint> at;
     };
     std::optional<PendingPopup> pending_popup_;
+    bool tracking_ = false;  // inside the popup's modal loop
+    // Icons given to bar items in place, by command; freed with the bar.
+    std::map<UINT, UniqueBitmap> item_bitmaps_;
+    // Expires with this object: the modal loop may run work that drops it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace veloria::host::win32
