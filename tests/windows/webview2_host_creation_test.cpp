@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/windows/webview2/webview2_environment.hpp"
+#include "host/windows/webview2/webview2_scripts.hpp"
 #include "host/windows/webview2/webview2_view.hpp"
 #include "host/windows/win32/wide_text.hpp"
 #include "stand_in_control.h"
@@ -108,6 +109,9 @@ TEST_F(WebView2Host, NormalStartAsksTheRuntimeInOrder) {
     std::vector<std::string> scripts;
     for (const auto& line : calls_named("WebView.AddScriptToExecuteOnDocumentCreated"))
         scripts.push_back(line.args[0].get<std::string>());
+    ASSERT_EQ(scripts.size(), 4u);
+    EXPECT_EQ(scripts[3], std::string(wv2::scripts::drop())) << "the backend's drop script comes last";
+    scripts.pop_back();
     EXPECT_EQ(scripts, (std::vector<std::string>{kChannelScript, "window.__second = 2;", "window.__third = 3;"}));
 
     // Both filters, all contexts, all request sources.
@@ -120,7 +124,8 @@ TEST_F(WebView2Host, NormalStartAsksTheRuntimeInOrder) {
     ASSERT_EQ(navigations.size(), 1u);
     EXPECT_EQ(navigations[0].args[0], kGamePage);
 
-    EXPECT_EQ(lines[position_of(lines, "Controller.put_AllowExternalDrop")].args[0], false);
+    // Outside drops stay on: the runtime's target hands the files to our drop script.
+    EXPECT_EQ(lines[position_of(lines, "Controller.put_AllowExternalDrop")].args[0], true);
     RECT child{};
     ::GetClientRect(view_->host_window(), &child);
     EXPECT_EQ(calls_named("Controller.put_Bounds").back().args,

@@ -1,106 +1,84 @@
-// Files dropped on the web view reach the core as the host's drag events.
+// Files dragged in from outside: the runtime's own window takes the drop and
+// hands the files to the page, whose drop script (ours, before any page
+// script) forwards them; the host reads their paths from the runtime.
 #include <windows.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "stand_in_control.h"
 #include "webview2_host_fixture.hpp"
 
 namespace {
 
 using namespace veloria::testing::webview2_host;
 
-// A data object that carries files in the Windows file-drop format.
-class FileDrop final : public IDataObject {
-public:
-    explicit FileDrop(const std::vector<std::wstring>& paths) {
-        std::wstring list;
-        for (const auto& path : paths) list += path + L'\0';
-        list += L'\0';
-        const SIZE_T size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-        memory_ = ::GlobalAlloc(GHND, size);
-        auto* header = static_cast<DROPFILES*>(::GlobalLock(memory_));
-        header->pFiles = sizeof(DROPFILES);
-        header->fWide = TRUE;
-        std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-        ::GlobalUnlock(memory_);
-    }
-    ~FileDrop() { ::GlobalFree(memory_); }
+constexpr const wchar_t* kPage = L"https://veloria.example/hra/hra.html";
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-        if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-        const SIZE_T size = ::GlobalSize(memory_);
-        HGLOBAL copy = ::GlobalAlloc(GHND, size);
-        std::memcpy(::GlobalLock(copy), ::GlobalLock(memory_), size);
-        ::GlobalUnlock(copy);
-        ::GlobalUnlock(memory_);
-        medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = copy;
-        medium->pUnkForRelease = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-        return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
-    }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
-private:
-    HGLOBAL memory_ = nullptr;
-};
-
-TEST_F(WebView2Host, FileDropsBecomeTheHostsDragEvents) {
+TEST_F(WebView2Host, OutsideFileDropsReachTheHostThroughThePage) {
     create();
-    IDropTarget* target = view_->drop_target();
-    ASSERT_NE(target, nullptr);
-    FileDrop files({L"C:\\saves\\one.sav", L"C:\\saves\\two.sav"});
+    const auto scripts = calls_named("WebView.AddScriptToExecuteOnDocumentCreated");
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_NE(scripts.back().args[0].get<std::string>().find("postMessageWithAdditionalObjects"), std::string::npos)
+        << "the drop script is registered in every document";
 
-    POINT origin{0, 0};
-    ::ClientToScreen(view_->host_window(), &origin);
-    const POINTL at{origin.x + 30, origin.y + 40};
-    DWORD effect = DROPEFFECT_COPY;
-    EXPECT_EQ(target->DragEnter(&files, 0, at, &effect), S_OK);
-    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
-    EXPECT_EQ(target->DragOver(0, POINTL{at.x + 5, at.y + 5}, &effect), S_OK);
-    EXPECT_EQ(target->Drop(&files, 0, POINTL{at.x + 10, at.y + 10}, &effect), S_OK);
-    EXPECT_EQ(target->DragEnter(&files, 0, at, &effect), S_OK);
-    EXPECT_EQ(target->DragLeave(), S_OK);
+    // A drop at a point of the view: the runtime's own window covers the
+    // host's, and its target takes files only while outside drops are on.
+    POINT at{30, 40};
+    ::ClientToScreen(view_->host_window(), &at);
+    ASSERT_NE(standin_web_view_window(), nullptr);
+    EXPECT_EQ(::WindowFromPoint(at), standin_web_view_window());
+    const wchar_t paths[] = L"C:\\saves\\one.sav\0C:\\saves\\two.sav\0";
+    EXPECT_EQ(standin_drag_files(STANDIN_DRAG_ENTER, at, paths), DROPEFFECT_COPY);
+    EXPECT_EQ(standin_drag_files(STANDIN_DRAG_OVER, at, paths), DROPEFFECT_COPY);
+    EXPECT_EQ(standin_drag_files(STANDIN_DRAG_DROP, at, paths), DROPEFFECT_COPY);
+    ASSERT_NE(standin_page_drop(1), nullptr) << "the files reach the page's drop event";
+    EXPECT_EQ(std::wstring(standin_page_drop(0)), L"C:\\saves\\one.sav");
 
-    const std::vector<std::string> paths = {"C:\\saves\\one.sav", "C:\\saves\\two.sav"};
-    ASSERT_EQ(sink_.drags.size(), 5u);
+    // What the drop script then posts, and what a page might forge.
+    struct Post {
+        const wchar_t* json;
+        const wchar_t* files;
+    };
+    const Post posts[] = {
+        {L"{\"veloriaDrag\":\"enter\",\"x\":30,\"y\":40}", nullptr},
+        {L"{\"veloriaDrag\":\"over\",\"x\":35.5,\"y\":45}", nullptr},
+        {L"{\"veloriaDrag\":\"drop\",\"x\":40,\"y\":50}", paths},
+        {L"{\"veloriaDrag\":\"leave\",\"x\":0,\"y\":0}", nullptr},
+        {L"{\"veloriaDrag\":\"drop\",\"x\":1,\"y\":2}", nullptr},  // no file on disk: the drag only ended
+        {L"{\"veloriaDrag\":\"drop\"}", paths},                    // no position: not a drag message
+        {L"{\"veloriaDrag\":\"fly\",\"x\":1,\"y\":2}", nullptr},
+        {L"[1,2,3]", nullptr},
+    };
+    for (const auto& post : posts)
+        EXPECT_EQ(standin_post_web_message_with_files(kPage, post.json, post.files), 1);
+    // A string is a bridge call, whatever it says.
+    EXPECT_EQ(standin_post_web_message(kPage, L"{\"veloriaDrag\":\"drop\",\"x\":1,\"y\":2}"), 1);
+
+    const std::vector<std::string> dropped = {"C:\\saves\\one.sav", "C:\\saves\\two.sav"};
     struct Expected {
         DragKind kind;
         bool with_paths;
         double x, y;
     };
-    const Expected expected[] = {{DragKind::Enter, true, 30, 40},
-                                 {DragKind::Over, false, 35, 45},
+    const Expected expected[] = {{DragKind::Enter, false, 30, 40},
+                                 {DragKind::Over, false, 35.5, 45},
                                  {DragKind::Drop, true, 40, 50},
-                                 {DragKind::Enter, true, 30, 40},
+                                 {DragKind::Leave, false, 0, 0},
                                  {DragKind::Leave, false, 0, 0}};
-    for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(sink_.drags.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sink_.drag_labels[i], "main");
         EXPECT_EQ(sink_.drags[i].kind, expected[i].kind);
-        EXPECT_EQ(sink_.drags[i].paths, expected[i].with_paths ? paths : std::vector<std::string>{});
+        EXPECT_EQ(sink_.drags[i].paths, expected[i].with_paths ? dropped : std::vector<std::string>{});
         EXPECT_DOUBLE_EQ(sink_.drags[i].x, expected[i].x);
         EXPECT_DOUBLE_EQ(sink_.drags[i].y, expected[i].y);
     }
+    ASSERT_EQ(sink_.channels.size(), 1u);
+    EXPECT_EQ(sink_.channels[0].text, "{\"veloriaDrag\":\"drop\",\"x\":1,\"y\":2}");
 }
 
 }  // namespace

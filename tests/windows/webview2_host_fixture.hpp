@@ -120,6 +120,8 @@ public:
     void document_committed(std::string_view label, std::string_view url) override {
         committed.emplace_back(std::string(label) + " " + std::string(url));
     }
+    void renderer_gone(std::string_view label, std::string_view) override { gone.emplace_back(label); }
+    void page_closed(std::string_view label) override { closed.emplace_back(label); }
     void window_resized(std::string_view, PhysicalSize) override {}
     void window_moved(std::string_view, PhysicalPosition) override {}
     void window_focus_changed(std::string_view, bool) override {}
@@ -135,7 +137,33 @@ public:
     std::vector<std::string> drag_labels;
     std::vector<DragEvent> drags;
     std::vector<std::string> committed;  // "<label> <url>"
+    std::vector<std::string> gone;       // renderer_gone
+    std::vector<std::string> closed;     // page_closed
 };
+
+// Runs this thread's messages for about `ms` milliseconds, or until `done`.
+inline void pump_for(int ms, const std::function<bool()>& done = {}) {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < static_cast<DWORD>(ms)) {
+        if (done && done()) return;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        pump_pending();
+    }
+}
+
+// The calls the host made of the runtime's objects, by journal name.
+inline std::vector<std::string> runtime_calls() {
+    std::vector<std::string> out;
+    for (auto& line : journal())
+        if (line.call.rfind("WebView.", 0) == 0 || line.call.rfind("Controller.", 0) == 0 ||
+            line.call.rfind("Frame.", 0) == 0 || line.call.rfind("add_", 0) == 0 ||
+            line.call.rfind("remove_", 0) == 0 || line.call.rfind("Environment.", 0) == 0 ||
+            line.call.rfind("CreateCoreWebView2", 0) == 0)
+            out.push_back(line.call);
+    return out;
+}
+
+inline constexpr long kClosedError = static_cast<long>(0x8007139FL);  // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 
 inline LRESULT CALLBACK game_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return ::DefWindowProcW(window, message, wparam, lparam);
@@ -178,8 +206,10 @@ protected:
     }
 
     // Creates the web view and lets the navigation it started run.
-    void create() {
-        auto view = wv2::create_webview2_view(setup(), sink_);
+    void create(const std::function<void(wv2::WebViewSetup&)>& adjust = {}) {
+        auto chosen = setup();
+        if (adjust) adjust(chosen);
+        auto view = wv2::create_webview2_view(chosen, sink_);
         ASSERT_TRUE(view.ok()) << view.error().message;
         view_ = std::move(view.value());
         pump_pending();

@@ -29,6 +29,7 @@ add_library(veloria_standin_runtime SHARED
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_webview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_frames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_drop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime/stand_in_support.cpp
@@ -40,7 +41,7 @@ set_target_properties(veloria_standin_runtime PROPERTIES
 target_compile_definitions(veloria_standin_runtime PRIVATE VELORIA_STANDIN_BUILD)
 target_include_directories(veloria_standin_runtime PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(veloria_standin_runtime SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})
-target_link_libraries(veloria_standin_runtime PRIVATE ole32 shlwapi user32)
+target_link_libraries(veloria_standin_runtime PRIVATE ole32 shell32 shlwapi user32)
 
 # The host against the stand-in: journal of a normal start, the page's side,
 # window messages and drops.
@@ -52,6 +53,7 @@ veloria_add_gtest(webview2_host_test
           ${CMAKE_CURRENT_LIST_DIR}/webview2_host_window_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/webview2_host_drop_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/webview2_host_runtime_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/webview2_host_lifecycle_test.cpp
   LIBS veloria_webview2 veloria_standin_runtime ole32 shell32)
 target_include_directories(webview2_host_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stand_in_runtime)
 target_include_directories(webview2_host_test SYSTEM PRIVATE ${VELORIA_WV2_JSON_INCLUDE})

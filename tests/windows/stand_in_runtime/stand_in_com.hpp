@@ -22,6 +22,16 @@ using namespace veloria::host::wv2;
 using nlohmann::json;
 
 void journal(const std::string& call, json args = json::array());
+
+// What a closed web view's methods return. Controller.Close: "After running
+// Close, most methods will fail and event handlers stop running"; the runtime
+// fails them with HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
+inline constexpr HRESULT kClosedError = static_cast<HRESULT>(0x8007139FL);
+// Journals `call` made on a closed object and fails it.
+inline HRESULT refuse_closed(const std::string& call) {
+    journal(call, json::array({"closed"}));
+    return kClosedError;
+}
 std::string text(LPCWSTR value);  // UTF-8; "" for null
 
 struct InjectedFailure {
@@ -76,6 +86,8 @@ class EventList {
 public:
     HRESULT add(const char* event, IUnknown* handler, EventRegistrationToken* token);
     HRESULT remove(const char* event, EventRegistrationToken token);
+    // The runtime lets go of every handler (a closed web view).
+    void clear() { handlers_.clear(); }
     template <class H, class... A>
     int raise(A... args) {
         auto copy = handlers_;  // a handler may unregister while it runs

@@ -67,14 +67,32 @@ STANDIN_API int standin_download_starting(const wchar_t* uri, const wchar_t* pro
 STANDIN_API const char* standin_download_path(void);
 STANDIN_API int standin_close_requested(void); /* handlers invoked */
 
-/* The top-level navigation to `uri` starts and then fails with the runtime's
- * web error status (COREWEBVIEW2_WEB_ERROR_STATUS); a null `uri` fails the
- * navigation already under way. Returns the handlers of the completion, -1
+/* The top-level navigation to `uri` starts, shows the runtime's error page
+ * and then fails with the runtime's web error status
+ * (COREWEBVIEW2_WEB_ERROR_STATUS); a null `uri` fails the navigation already
+ * under way. Returns the handlers of the completion, -1
  * when the navigation was cancelled or there is no view. */
 STANDIN_API int standin_navigation_failed(const wchar_t* uri, int web_error_status);
+/* The page calls window.stop() after its document loaded: the navigation
+ * completes unsuccessfully, CONNECTION_ABORTED with HTTP status 200. */
+STANDIN_API int standin_page_stopped(void);
 /* One of the runtime's processes ends (COREWEBVIEW2_PROCESS_FAILED_KIND).
- * Returns the number of handlers that heard of it. */
+ * Returns the number of handlers that heard of it. The browser process's
+ * exit closes the controller and its web view (and the environment's
+ * browser) before the handlers hear of it. */
 STANDIN_API int standin_process_failed(int kind);
+/* A script keeps the renderer busy: RENDER_PROCESS_UNRESPONSIVE now and every
+ * `interval_ms` after, on this thread's message loop, until called with 0. */
+STANDIN_API int standin_renderer_busy(int busy, unsigned interval_ms);
+
+/* The most recent controller: 1 closed, 0 open, -1 none. */
+STANDIN_API int standin_web_view_closed(void);
+/* What ExecuteScript of the most recent web view returns now (journalled). */
+STANDIN_API long standin_try_execute_script(void);
+/* Whether the page of the most recent web view is visible (its
+ * document.visibilityState), which only the controller's IsVisible drives
+ * for a child window; -1 when there is no open controller. */
+STANDIN_API int standin_page_visible(void);
 
 /* A key the runtime offers the host before the page sees it, as
  * AcceleratorKeyPressed (COREWEBVIEW2_KEY_EVENT_KIND, virtual key, the key
@@ -84,3 +102,20 @@ STANDIN_API int standin_accelerator_key(int kind, unsigned virtual_key, int lpar
 
 /* The window the controller was created in, or null. */
 STANDIN_API HWND standin_controller_parent(void);
+
+/* Drops. The web view's own child window lies over the host's window with a
+ * drop registration of its own (AllowExternalDrop decides whether it takes
+ * files); its handle, or null. */
+STANDIN_API HWND standin_web_view_window(void);
+/* An outside drag of files (`paths`: NUL-separated, ending in an empty one)
+ * at screen point `at`, delivered as OLE would: to the window there. Returns
+ * the drop effect the runtime's target answered (DROPEFFECT_*), -2 when the
+ * window at the point is not the web view's own, -1 on a failure. An
+ * accepted drop goes to the page: standin_page_drop lists its files. */
+enum { STANDIN_DRAG_ENTER = 0, STANDIN_DRAG_OVER = 1, STANDIN_DRAG_DROP = 2, STANDIN_DRAG_LEAVE = 3 };
+STANDIN_API int standin_drag_files(int kind, POINT at, const wchar_t* paths);
+STANDIN_API const wchar_t* standin_page_drop(size_t index);
+/* The top-level document posts `json` (not a string) with
+ * postMessageWithAdditionalObjects, handing over files at `paths`
+ * (NUL-separated, ending in an empty one; null for none). */
+STANDIN_API int standin_post_web_message_with_files(const wchar_t* source, const wchar_t* json, const wchar_t* paths);

@@ -39,17 +39,22 @@ json window_facts(HWND window) {
 HRESULT Environment::create_controller(const char* call, HWND parent,
                                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     VELORIA_STANDIN_FAIL_IF_CHOSEN(call);
+    // BrowserProcessExited: "The app has to recreate a new WebView"; this
+    // environment's browser is gone, so nothing it would make can run.
+    if (*browser_gone_) return kClosedError;
     if (!::IsWindow(parent)) return E_INVALIDARG;
     if (handler == nullptr) return E_POINTER;
     auto done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
     const bool legacy = legacy_;
     const HRESULT outcome = injected_completion(call);
-    post([done, parent, legacy, outcome] {
+    auto browser_gone = browser_gone_;
+    post([done, parent, legacy, outcome, browser_gone] {
         if (FAILED(outcome)) {
             done->Invoke(outcome, nullptr);
             return;
         }
         auto controller = make_com_object<Controller>(parent, legacy);
+        controller->browser_gone_ = browser_gone;
         current_controller() = controller;
         current_frames().clear();
         done->Invoke(S_OK, static_cast<ICoreWebView2Controller*>(controller.get()));
@@ -82,12 +87,14 @@ HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
 HRESULT Environment::CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) {
     journal("Environment.CreateCoreWebView2ControllerOptions");
     VELORIA_STANDIN_FAIL_IF_CHOSEN("Environment.CreateCoreWebView2ControllerOptions");
+    if (*browser_gone_) return kClosedError;
     return hand_out(make_com_object<ControllerOptions>(), options);
 }
 
 HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                ICoreWebView2WebResourceResponse** response) {
     journal("Environment.CreateWebResourceResponse", {status, text(reason), text(headers)});
+    if (*browser_gone_) return kClosedError;
     return hand_out(make_com_object<Response>(ComPtr<IStream>::retain(content), status, reason ? reason : L"",
                                           parse_header_lines(headers ? headers : L"")),
                     response);

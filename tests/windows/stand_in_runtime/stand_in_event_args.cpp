@@ -9,9 +9,21 @@ namespace veloria::standin {
 
 HRESULT WebMessageArgs::get_Source(LPWSTR* source) { return copy_to_caller(source_, source); }
 HRESULT WebMessageArgs::get_WebMessageAsJson(LPWSTR* json_text) {
+    if (!is_string_) return copy_to_caller(text_, json_text);
     return copy_to_caller(widen(json(text(text_.c_str())).dump()), json_text);
 }
-HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* out) { return copy_to_caller(text_, out); }
+// TryGetWebMessageAsString: a message that is not a string is an error.
+HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* out) {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    return is_string_ ? copy_to_caller(text_, out) : E_INVALIDARG;
+}
+// Only postMessageWithAdditionalObjects hands objects over; otherwise none.
+HRESULT WebMessageArgs::get_AdditionalObjects(ICoreWebView2ObjectCollectionView** objects) {
+    if (objects == nullptr) return E_POINTER;
+    if (!objects_) objects_ = make_com_object<ObjectCollection>(std::vector<ComPtr<IUnknown>>{});
+    return hand_out(objects_, objects);
+}
 
 HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) { return copy_to_caller(uri_, uri); }
 HRESULT NavigationStartingArgs::get_IsUserInitiated(BOOL* value) { return read_flag(FALSE, value); }
@@ -74,6 +86,20 @@ HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATU
 }
 
 HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* id) {
+    if (id == nullptr) return E_POINTER;
+    *id = id_;
+    return S_OK;
+}
+
+HRESULT NavigationCompletedArgs::get_HttpStatusCode(int* status) {
+    if (status == nullptr) return E_POINTER;
+    *status = http_status_;
+    return S_OK;
+}
+
+HRESULT ContentLoadingArgs::get_IsErrorPage(BOOL* error_page) { return read_flag(error_page_ ? TRUE : FALSE, error_page); }
+
+HRESULT ContentLoadingArgs::get_NavigationId(UINT64* id) {
     if (id == nullptr) return E_POINTER;
     *id = id_;
     return S_OK;

@@ -4,6 +4,7 @@
 #include "stand_in_objects.hpp"
 
 #include <cwchar>
+#include <utility>
 
 using namespace veloria::standin;
 
@@ -171,6 +172,22 @@ STANDIN_API int standin_post_web_message(const wchar_t* source, const wchar_t* m
         static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
 }
 
+STANDIN_API int standin_post_web_message_with_files(const wchar_t* source, const wchar_t* json_text,
+                                                    const wchar_t* paths) {
+    auto webview = current_webview();
+    if (!webview || json_text == nullptr) return 0;
+    if (!webview->settings_->flag("IsWebMessageEnabled")) return 0;
+    std::vector<ComPtr<IUnknown>> files;
+    for (const wchar_t* p = paths; p != nullptr && *p != L'\0'; p += std::wcslen(p) + 1) {
+        auto file = make_com_object<File>(p);
+        files.push_back(ComPtr<IUnknown>::retain(static_cast<ICoreWebView2File*>(file.get())));
+    }
+    auto args = make_com_object<WebMessageArgs>(source ? source : L"", json_text,
+                                                make_com_object<ObjectCollection>(std::move(files)));
+    return webview->WebMessageReceived_.raise<ICoreWebView2WebMessageReceivedEventHandler>(
+        static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
+}
+
 STANDIN_API int standin_request(const wchar_t* uri, const wchar_t* method, const wchar_t* headers, const void* body,
                                 size_t body_size) {
     last() = LastResponse{};
@@ -262,16 +279,80 @@ STANDIN_API int standin_close_requested(void) {
 
 STANDIN_API int standin_navigation_failed(const wchar_t* uri, int web_error_status) {
     auto webview = current_webview();
-    if (!webview || (uri != nullptr && webview->start_navigation(uri))) return -1;
+    if (!webview || (uri != nullptr && webview->start_navigation(uri, true))) return -1;
     return webview->complete_navigation(FALSE, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(web_error_status));
 }
+
+STANDIN_API int standin_page_stopped(void) {
+    auto webview = current_webview();
+    if (!webview) return -1;
+    // NavigationCompletedEventArgs2::HttpStatusCode: "the navigated page calls
+    // window.stop() before it finishes loading, then HttpStatusCode may contain
+    // a success code like 200, but IsSuccess will be FALSE and WebErrorStatus
+    // will be COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED."
+    return webview->complete_navigation(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200);
+}
+
+namespace {
+int raise_process_failed(const ComPtr<WebView>& webview, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    auto args = make_com_object<ProcessFailedArgs>(kind);
+    return webview->ProcessFailed_.raise<ICoreWebView2ProcessFailedEventHandler>(
+        static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+}
+
+UINT_PTR g_busy_timer = 0;
+
+void CALLBACK report_unresponsive(HWND, UINT, UINT_PTR, DWORD) {
+    if (auto webview = current_webview())
+        raise_process_failed(webview, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+}
+}  // namespace
 
 STANDIN_API int standin_process_failed(int kind) {
     auto webview = current_webview();
     if (!webview) return -1;
-    auto args = make_com_object<ProcessFailedArgs>(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
-    return webview->ProcessFailed_.raise<ICoreWebView2ProcessFailedEventHandler>(
-        static_cast<ICoreWebView2*>(webview.get()), static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+    const auto failed = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
+    if (failed != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return raise_process_failed(webview, failed);
+    // BrowserProcessExited: "The WebView automatically moves to the Closed
+    // state." Already closed while its handlers hear of it; then they are let
+    // go, and the environment is as dead as its browser.
+    auto controller = current_controller();
+    *controller->browser_gone_ = true;
+    controller->closed_ = true;
+    webview->closed_ = true;
+    const int heard = raise_process_failed(webview, failed);
+    controller->close_down();
+    return heard;
+}
+
+STANDIN_API int standin_renderer_busy(int busy, unsigned interval_ms) {
+    if (g_busy_timer != 0) ::KillTimer(nullptr, std::exchange(g_busy_timer, 0));
+    if (!busy) return 0;
+    auto webview = current_webview();
+    if (!webview) return -1;
+    // RENDER_PROCESS_UNRESPONSIVE: "The ProcessFailed event will continue to be
+    // raised every few seconds until the renderer process has become
+    // responsive again."
+    g_busy_timer = ::SetTimer(nullptr, 0, interval_ms, report_unresponsive);
+    return raise_process_failed(webview, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+}
+
+STANDIN_API int standin_web_view_closed(void) {
+    auto& controller = current_controller();
+    if (!controller) return -1;
+    return controller->closed_ ? 1 : 0;
+}
+
+STANDIN_API long standin_try_execute_script(void) {
+    auto& controller = current_controller();
+    if (!controller) return E_POINTER;
+    return controller->webview_->ExecuteScript(L"document.title", nullptr);
+}
+
+STANDIN_API int standin_page_visible(void) {
+    auto& controller = current_controller();
+    if (!controller || controller->closed_) return -1;
+    return controller->visible_ ? 1 : 0;
 }
 
 STANDIN_API int standin_accelerator_key(int kind, unsigned virtual_key, int lparam) {

@@ -21,6 +21,7 @@ HRESULT Frame::get_FrameId(UINT32* id) {
 HRESULT Frame::IsDestroyed(BOOL* destroyed) { return read_flag(destroyed_, destroyed); }
 HRESULT Frame::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
     journal("Frame.ExecuteScript", {id_, text(script)});
+    if (closed_) return kClosedError;
     if (script == nullptr) return E_INVALIDARG;
     if (destroyed_) return E_FAIL;
     auto done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler);

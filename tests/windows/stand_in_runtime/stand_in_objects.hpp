@@ -3,6 +3,7 @@
 #pragma once
 
 #include "stand_in_com.hpp"
+#include "stand_in_drop.hpp"
 
 #include <map>
 #include <optional>
@@ -142,19 +143,31 @@ public:
     ComPtr<Deferral> deferral_;
 };
 
+// A posted message: a string (postMessage of a string), or any other JSON
+// value with the objects handed over beside it.
 class WebMessageArgs final
-    : public Simple<ICoreWebView2WebMessageReceivedEventArgs, Layer_ICoreWebView2WebMessageReceivedEventArgs> {
+    : public Stack<ChainObject<ICoreWebView2WebMessageReceivedEventArgs2>,
+                   Layer_ICoreWebView2WebMessageReceivedEventArgs,
+                   Layer_ICoreWebView2WebMessageReceivedEventArgs2>::type {
 public:
     WebMessageArgs(std::wstring source, std::wstring text) : source_(std::move(source)), text_(std::move(text)) {
-        offer({iid_of<ICoreWebView2WebMessageReceivedEventArgs>});
+        offer({iid_of<ICoreWebView2WebMessageReceivedEventArgs>, iid_of<ICoreWebView2WebMessageReceivedEventArgs2>});
+    }
+    WebMessageArgs(std::wstring source, std::wstring json_text, ComPtr<ObjectCollection> objects)
+        : WebMessageArgs(std::move(source), std::move(json_text)) {
+        is_string_ = false;
+        objects_ = std::move(objects);
     }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
     HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json_text) override;
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override;
+    HRESULT STDMETHODCALLTYPE get_AdditionalObjects(ICoreWebView2ObjectCollectionView** objects) override;
 
 private:
     std::wstring source_;
     std::wstring text_;
+    bool is_string_ = true;
+    ComPtr<ObjectCollection> objects_;
 };
 
 class NavigationStartingArgs final
@@ -213,19 +226,39 @@ public:
 
 // A top-level navigation that ended: success, or the runtime's error status.
 class NavigationCompletedArgs final
-    : public Simple<ICoreWebView2NavigationCompletedEventArgs, Layer_ICoreWebView2NavigationCompletedEventArgs> {
+    : public Stack<ChainObject<ICoreWebView2NavigationCompletedEventArgs2>,
+                   Layer_ICoreWebView2NavigationCompletedEventArgs,
+                   Layer_ICoreWebView2NavigationCompletedEventArgs2>::type {
 public:
-    NavigationCompletedArgs(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status, std::uint64_t id)
-        : success_(success), status_(status), id_(id) {
-        offer({iid_of<ICoreWebView2NavigationCompletedEventArgs>});
+    NavigationCompletedArgs(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status, std::uint64_t id, int http_status)
+        : success_(success), status_(status), id_(id), http_status_(http_status) {
+        offer({iid_of<ICoreWebView2NavigationCompletedEventArgs>, iid_of<ICoreWebView2NavigationCompletedEventArgs2>});
     }
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
     HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+    HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* status) override;
 
 private:
     BOOL success_;
     COREWEBVIEW2_WEB_ERROR_STATUS status_;
+    std::uint64_t id_;
+    int http_status_;
+};
+
+// A top-level document about to load: the page's, or the runtime's error
+// page standing in for one that never loaded.
+class ContentLoadingArgs final
+    : public Simple<ICoreWebView2ContentLoadingEventArgs, Layer_ICoreWebView2ContentLoadingEventArgs> {
+public:
+    ContentLoadingArgs(bool error_page, std::uint64_t id) : error_page_(error_page), id_(id) {
+        offer({iid_of<ICoreWebView2ContentLoadingEventArgs>});
+    }
+    HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override;
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+private:
+    bool error_page_;
     std::uint64_t id_;
 };
 
@@ -333,7 +366,7 @@ public:
     explicit WebView(bool legacy);
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return copy_to_caller(source_, uri); }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
     HRESULT STDMETHODCALLTYPE Reload() override;
@@ -349,10 +382,10 @@ public:
 
 #define VELORIA_STANDIN_EVENT(Name, Handler)                                                          \
     HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override {  \
-        return Name##_.add(#Name, handler, token);                                                    \
+        return closed_ ? refuse_closed("add_" #Name) : Name##_.add(#Name, handler, token);            \
     }                                                                                                 \
     HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                  \
-        return Name##_.remove(#Name, token);                                                          \
+        return closed_ ? refuse_closed("remove_" #Name) : Name##_.remove(#Name, token);               \
     }                                                                                                 \
     EventList Name##_;
     VELORIA_STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
@@ -370,10 +403,13 @@ public:
     bool filter_matches(const std::wstring& uri) const;
     // Runs the navigation the page or the host started: NavigationStarting,
     // then (unless cancelled) the new source and its document's
-    // ContentLoading. True when cancelled.
-    bool start_navigation(const std::wstring& uri);
+    // ContentLoading; `error_page`: the runtime's error page stands in for a
+    // document that never loaded. True when cancelled.
+    bool start_navigation(const std::wstring& uri, bool error_page = false);
     // Ends the current navigation as the runtime would report it.
-    int complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+    int complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status = 0);
+    // The closed state: every later call fails, every handler is let go.
+    void close_down();
 
     ComPtr<Settings> settings_;
     ComPtr<Profile> profile_;
@@ -402,10 +438,10 @@ public:
 
 #define VELORIA_STANDIN_FRAME_EVENT(Name, Handler)                                                    \
     HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override {  \
-        return Name##_.add("Frame" #Name, handler, token);                                            \
+        return closed_ ? refuse_closed("add_Frame" #Name) : Name##_.add("Frame" #Name, handler, token); \
     }                                                                                                 \
     HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                  \
-        return Name##_.remove("Frame" #Name, token);                                                  \
+        return closed_ ? refuse_closed("remove_Frame" #Name) : Name##_.remove("Frame" #Name, token);  \
     }                                                                                                 \
     EventList Name##_;
     VELORIA_STANDIN_FRAME_EVENT(Destroyed, ICoreWebView2FrameDestroyedEventHandler)
@@ -417,6 +453,7 @@ public:
     int id_;
     std::wstring name_;
     bool destroyed_ = false;
+    bool closed_ = false;  // its web view was closed
 };
 
 class FrameCreatedArgs final
@@ -455,19 +492,27 @@ public:
     HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override;
     HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                                                         EventRegistrationToken* token) override {
+        if (closed_) return refuse_closed("add_AcceleratorKeyPressed");
         return AcceleratorKeyPressed_.add("AcceleratorKeyPressed", handler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+        if (closed_) return refuse_closed("remove_AcceleratorKeyPressed");
         return AcceleratorKeyPressed_.remove("AcceleratorKeyPressed", token);
     }
     EventList AcceleratorKeyPressed_;
 
+    // The closed state, after Close or the browser process's exit.
+    void close_down();
+
     HWND parent_;
+    std::unique_ptr<ViewWindow> view_;
     ComPtr<WebView> webview_;
     BOOL visible_ = TRUE;
     RECT bounds_{};
     BOOL allow_external_drop_ = TRUE;
     bool closed_ = false;
+    // Shared with the environment that made it: its browser process exited.
+    std::shared_ptr<bool> browser_gone_ = std::make_shared<bool>(false);
 };
 
 class ControllerOptions final
@@ -503,6 +548,9 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
         HWND parent, ICoreWebView2ControllerOptions* options,
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+
+    // Its browser process: once it exited, nothing made here works again.
+    std::shared_ptr<bool> browser_gone_ = std::make_shared<bool>(false);
 
 private:
     HRESULT create_controller(const char* call, HWND parent,

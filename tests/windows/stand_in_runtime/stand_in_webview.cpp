@@ -26,32 +26,64 @@ WebView::WebView(bool legacy) : settings_(make_com_object<Settings>(legacy)), pr
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
     journal("WebView.get_Settings");
     VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.get_Settings");
+    if (closed_) return kClosedError;
     return hand_out(settings_, settings);
 }
 
 HRESULT WebView::get_Profile(ICoreWebView2Profile** profile) {
     journal("WebView.get_Profile");
     VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.get_Profile");
+    if (closed_) return kClosedError;
     return hand_out(profile_, profile);
 }
 
-bool WebView::start_navigation(const std::wstring& uri) {
-    auto args = make_com_object<NavigationStartingArgs>(uri, next_navigation_++);
+HRESULT WebView::get_Source(LPWSTR* uri) {
+    if (closed_) return refuse_closed("WebView.get_Source");
+    return copy_to_caller(source_, uri);
+}
+
+void WebView::close_down() {
+    closed_ = true;
+    // "event handlers stop running": the runtime lets go of them.
+    NavigationStarting_.clear();
+    NewWindowRequested_.clear();
+    WebMessageReceived_.clear();
+    WebResourceRequested_.clear();
+    WindowCloseRequested_.clear();
+    DownloadStarting_.clear();
+    FrameCreated_.clear();
+    NavigationCompleted_.clear();
+    ProcessFailed_.clear();
+    ContentLoading_.clear();
+    for (auto& [id, frame] : current_frames()) {
+        frame->closed_ = true;
+        frame->Destroyed_.clear();
+        frame->ContentLoading_.clear();
+        frame->WebMessageReceived_.clear();
+        frame->FrameCreated_.clear();
+    }
+}
+
+bool WebView::start_navigation(const std::wstring& uri, bool error_page) {
+    const std::uint64_t id = next_navigation_++;
+    auto args = make_com_object<NavigationStartingArgs>(uri, id);
     NavigationStarting_.raise<ICoreWebView2NavigationStartingEventHandler>(static_cast<ICoreWebView2*>(this),
                                                                            static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
     if (args->cancel_) return true;
     source_ = uri;
-    // The host reads nothing from these arguments; none are made.
+    // ContentLoading comes for the error page too, marked as one
+    // (ICoreWebView2ContentLoadingEventArgs::IsErrorPage).
+    auto loading = make_com_object<ContentLoadingArgs>(error_page, id);
     ContentLoading_.raise<ICoreWebView2ContentLoadingEventHandler>(
-        static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
+        static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2ContentLoadingEventArgs*>(loading.get()));
     return false;
 }
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
     journal("WebView.Navigate", {text(uri)});
     VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.Navigate");
+    if (closed_) return kClosedError;
     if (uri == nullptr || *uri == L'\0') return E_INVALIDARG;
-    if (closed_) return E_ABORT;
     ComPtr<WebView> self = ComPtr<WebView>::retain(this);
     std::wstring target = uri;
     post([self, target] { self->start_navigation(target); });
@@ -60,8 +92,8 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 
 HRESULT WebView::NavigateToString(LPCWSTR html) {
     journal("WebView.NavigateToString", {text(html)});
+    if (closed_) return kClosedError;
     if (html == nullptr) return E_INVALIDARG;
-    if (closed_) return E_ABORT;
     ComPtr<WebView> self = ComPtr<WebView>::retain(this);
     post([self] { self->start_navigation(L"about:blank"); });
     return S_OK;
@@ -69,11 +101,11 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
 
 HRESULT WebView::Reload() {
     journal("WebView.Reload");
-    return closed_ ? E_ABORT : S_OK;
+    return closed_ ? kClosedError : S_OK;
 }
 
-int WebView::complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
-    auto args = make_com_object<NavigationCompletedArgs>(success, status, next_navigation_ - 1);
+int WebView::complete_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status) {
+    auto args = make_com_object<NavigationCompletedArgs>(success, status, next_navigation_ - 1, http_status);
     return NavigationCompleted_.raise<ICoreWebView2NavigationCompletedEventHandler>(
         static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
 }
@@ -82,6 +114,7 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
     journal("WebView.AddScriptToExecuteOnDocumentCreated", {text(script)});
     VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddScriptToExecuteOnDocumentCreated");
+    if (closed_) return kClosedError;
     if (script == nullptr) return E_INVALIDARG;
     const HRESULT outcome = injected_completion("WebView.AddScriptToExecuteOnDocumentCreated");
     if (SUCCEEDED(outcome)) scripts_.push_back(script);
@@ -95,6 +128,7 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
 
 HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
     journal("WebView.ExecuteScript", {text(script)});
+    if (closed_) return kClosedError;
     if (script == nullptr) return E_INVALIDARG;
     auto done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler);
     post([done] {
@@ -106,6 +140,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
 HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
     journal("WebView.AddWebResourceRequestedFilter", {text(uri), static_cast<unsigned>(context)});
     VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddWebResourceRequestedFilter");
+    if (closed_) return kClosedError;
     if (uri == nullptr) return E_INVALIDARG;
     filters_.push_back(uri);
     return S_OK;
@@ -116,6 +151,7 @@ HRESULT WebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
     journal("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
             {text(uri), static_cast<unsigned>(context), static_cast<std::uint32_t>(kinds)});
     VELORIA_STANDIN_FAIL_IF_CHOSEN("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds");
+    if (closed_) return kClosedError;
     if (uri == nullptr) return E_INVALIDARG;
     filters_.push_back(uri);
     return S_OK;

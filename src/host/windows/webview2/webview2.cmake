@@ -23,12 +23,12 @@ add_dependencies(veloria_webview2_loader veloria_webview2_import_lib)
 target_link_libraries(veloria_webview2_loader INTERFACE ${VELORIA_WEBVIEW2_IMPORT_LIB})
 
 add_library(veloria_webview2 STATIC
-  ${VELORIA_WEBVIEW2_DIR}/webview2_drop_target.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_environment.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_error.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_provider.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_runtime.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_scheme.cpp
+  ${VELORIA_WEBVIEW2_DIR}/webview2_unresponsive.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_view.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_view_creation.cpp
   ${VELORIA_WEBVIEW2_DIR}/webview2_view_events.cpp
@@ -38,8 +38,9 @@ add_library(veloria_webview2 STATIC
 veloria_embed_scripts(veloria_webview2
   NAMESPACE veloria::host::wv2::scripts
   OUTPUT_NAME webview2_script_sources.cpp
-  SCRIPTS channel ${VELORIA_WEBVIEW2_DIR}/webview2_channel.js)
+  SCRIPTS channel ${VELORIA_WEBVIEW2_DIR}/webview2_channel.js
+          drop ${VELORIA_WEBVIEW2_DIR}/webview2_drop.js)
 add_dependencies(veloria_webview2 veloria_webview2_import_lib)
 target_link_libraries(veloria_webview2
   PUBLIC veloria_support veloria_webview2_loader veloria_host_windows
-  PRIVATE ole32 shell32 shlwapi comctl32 user32 advapi32 uuid)
+  PRIVATE nlohmann_json::nlohmann_json ole32 shell32 shlwapi comctl32 user32 advapi32 uuid)

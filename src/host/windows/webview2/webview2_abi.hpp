@@ -264,6 +264,20 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 #define VELORIA_WV2_METHODS_ICoreWebView2ProcessFailedEventArgs(M) \
     M(get_ProcessFailedKind, (COREWEBVIEW2_PROCESS_FAILED_KIND * kind))
 
+#define VELORIA_WV2_METHODS_ICoreWebView2NavigationCompletedEventArgs2(M) M(get_HttpStatusCode, (int* status))
+
+#define VELORIA_WV2_METHODS_ICoreWebView2ContentLoadingEventArgs(M) \
+    M(get_IsErrorPage, (BOOL * error_page))                          \
+    M(get_NavigationId, (UINT64 * id))
+
+// Objects a page hands over with postMessageWithAdditionalObjects.
+#define VELORIA_WV2_METHODS_ICoreWebView2WebMessageReceivedEventArgs2(M) \
+    M(get_AdditionalObjects, (ICoreWebView2ObjectCollectionView * *objects))
+#define VELORIA_WV2_METHODS_ICoreWebView2ObjectCollectionView(M) \
+    M(get_Count, (UINT32 * count))                               \
+    M(GetValueAtIndex, (UINT32 index, IUnknown * *value))
+#define VELORIA_WV2_METHODS_ICoreWebView2File(M) M(get_Path, (LPWSTR * path))
+
 #define VELORIA_WV2_METHODS_ICoreWebView2NewWindowRequestedEventArgs(M) \
     M(get_Uri, (LPWSTR * uri))                                          \
     M(put_NewWindow, (ICoreWebView2 * new_window))                      \
@@ -674,6 +688,13 @@ struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
     X(ICoreWebView2NavigationStartingEventArgs, IUnknown, "5b495469-e119-438a-9b18-7604f25f2e49")      \
     X(ICoreWebView2NewWindowRequestedEventArgs, IUnknown, "34acb11c-fc37-4418-9132-f9c21d1eafb9")      \
     X(ICoreWebView2NavigationCompletedEventArgs, IUnknown, "30d68b7d-20d9-4752-a9ca-ec8448fbb5c1")     \
+    X(ICoreWebView2NavigationCompletedEventArgs2, ICoreWebView2NavigationCompletedEventArgs,           \
+      "fdf8b738-ee1e-4db2-a329-8d7d7b74d792")                                                          \
+    X(ICoreWebView2ContentLoadingEventArgs, IUnknown, "0c8a1275-9b6b-4901-87ad-70df25bafa6e")          \
+    X(ICoreWebView2ObjectCollectionView, IUnknown, "0f36fd87-4f69-4415-98da-888f89fb9a33")             \
+    X(ICoreWebView2File, IUnknown, "f2c19559-6bc1-4583-a757-90021be9afec")                             \
+    X(ICoreWebView2WebMessageReceivedEventArgs2, ICoreWebView2WebMessageReceivedEventArgs,             \
+      "06fc7ab7-c90c-4297-9389-33ca01cf6d5e")                                                          \
     X(ICoreWebView2ProcessFailedEventArgs, IUnknown, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca")           \
     X(ICoreWebView2DownloadStartingEventArgs, IUnknown, "e99bbe21-43e9-4544-a732-282764eafa60")        \
     X(ICoreWebView2Settings, IUnknown, "e562e4f0-d7fa-43ac-8d71-c05150499f00")                         \

@@ -73,6 +73,9 @@ public:
     void reset() {
         if (auto remove = std::exchange(remove_, nullptr)) remove();
     }
+    // Lets go without unregistering: a closed web view already dropped its
+    // handlers and fails every call.
+    void forget() { remove_ = nullptr; }
 
 private:
     std::function<void()> remove_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/backend.hpp"
+#include "host/windows/webview2/webview2_unresponsive.hpp"
 #include "host/windows/win32/webview_attachment.hpp"
 #include "support/result.hpp"
 
@@ -32,6 +33,8 @@ struct WebViewSetup {
     // Offered every key press the engine holds before the page; true takes
     // it from the page. Empty: the page gets every key.
     std::function<bool(UINT virtual_key, LPARAM key_data)> menu_key;
+    // A renderer that stops answering: how long to wait, and how to ask.
+    UnresponsivePolicy unresponsive;
 };
 
 class WebView2View;
@@ -67,9 +70,6 @@ public:
 
     // The child window that holds the web view; null once a page closed it.
     HWND host_window() const;
-    // The drop target registered over the web view (tests drive it directly:
-    // OLE drags cannot be played without a user).
-    IDropTarget* drop_target() const;
 
     struct State;
     explicit WebView2View(std::shared_ptr<State> state);

@@ -8,6 +8,7 @@
 #include "host/windows/webview2/webview2_environment.hpp"
 #include "host/windows/webview2/webview2_error.hpp"
 #include "host/windows/webview2/webview2_runtime.hpp"
+#include "host/windows/webview2/webview2_scripts.hpp"
 #include "host/windows/webview2/webview2_view_state.hpp"
 #include "host/windows/webview2/webview2_wait.hpp"
 #include "host/windows/win32/window_theme.hpp"
@@ -77,45 +78,20 @@ Result<void> apply_settings(const StatePtr& state) {
 }
 
 Result<void> take_over_drops(const StatePtr& state) {
+    // Outside drops stay on: the runtime's own drop target on its windows
+    // is what hands the page's drop script the files whose paths it then
+    // forwards (postMessageWithAdditionalObjects); with them off it refuses
+    // every file. The script keeps the drops from the page.
     if (auto controller4 = state->controller.query<ICoreWebView2Controller4>())
-        VELORIA_WV2_TRY(controller4->put_AllowExternalDrop(FALSE));
-    // OLE drag and drop needs OLE on this thread, not only COM.
-    state->ole.emplace();
-    VELORIA_WV2_TRY(state->ole->result());
-    const WeakState weak = state;
-    state->drop_target = make_drop_target(state->child, [weak](const DragEvent& event) {
-        if (auto s = weak.lock()) s->sink->drag_event(s->label, event);
-    });
-    VELORIA_WV2_TRY(state->drop_registration.register_window(state->child, state->drop_target.get()));
+        VELORIA_WV2_TRY(controller4->put_AllowExternalDrop(TRUE));
     return {};
 }
 
 }  // namespace
 
-Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& setup, HostSink& sink) {
-    auto state = std::make_shared<WebView2View::State>();
-    state->sink = &sink;
-    state->label = setup.label;
-    state->schemes = setup.schemes;
-    state->navigation_check = setup.navigation_check;
-    state->menu_key = setup.menu_key;
-
-    // 1. A single-threaded apartment on the event-loop thread.
-    state->apartment.emplace(COINIT_APARTMENTTHREADED);
-    VELORIA_WV2_TRY(state->apartment->result());
-
-    // 2. The host child window, filling the game window's client area.
-    VELORIA_WV2_TRY_RESULT(register_host_class());
-    RECT client{};
-    ::GetClientRect(setup.window, &client);
-    state->child = ::CreateWindowExW(0, kHostWindowClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                                     client.right - client.left, client.bottom - client.top, setup.window,
-                                     nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    if (state->child == nullptr) return failed(HRESULT_FROM_WIN32(::GetLastError()));
-    ::SetWindowPos(state->child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-
+Result<void> start_runtime(const StatePtr& state, bool navigate) {
     // 3. The environment.
-    auto environment = create_environment(setup.profile_folder);
+    auto environment = create_environment(state->profile_folder);
     if (!environment) return creation_error(environment.error());
     state->environment = std::move(environment.value());
 
@@ -141,17 +117,18 @@ Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& s
     // 11. Bridge channel and host schemes.
     VELORIA_WV2_TRY_RESULT(register_channel_and_schemes(state));
 
-    // 12. Document-start scripts, one at a time.
-    VELORIA_WV2_TRY_RESULT(register_scripts(state, setup.scripts));
+    // 12. Document-start scripts, one at a time, and this backend's drop script.
+    VELORIA_WV2_TRY_RESULT(register_scripts(state, state->scripts));
+    VELORIA_WV2_TRY_RESULT(register_scripts(state, {DocumentScript{std::string(scripts::drop()), false, {}}}));
 
     // 13. The page.
-    VELORIA_WV2_TRY(state->webview->Navigate(win32::widen(setup.url).c_str()));
+    if (navigate) VELORIA_WV2_TRY(state->webview->Navigate(win32::widen(state->url).c_str()));
+    return {};
+}
 
-    // 14. Follow the game window; show the view and give it the focus.
-    if (!state->subclass.install(setup.window, &WebView2View::State::subclass_proc, kSubclassId,
-                                 reinterpret_cast<DWORD_PTR>(state.get())))
-        return failed(E_FAIL);
-    VELORIA_WV2_TRY(state->controller->put_IsVisible(TRUE));
+Result<void> show_runtime(const StatePtr& state) {
+    // 14. Show the view (unless the window is minimised) and give it the focus.
+    VELORIA_WV2_TRY(state->controller->put_IsVisible(state->window_shown && !state->minimized ? TRUE : FALSE));
     VELORIA_WV2_TRY(state->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
 
     // 15. Dropped files, then the final size.
@@ -159,6 +136,45 @@ Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& s
     RECT child_client{};
     ::GetClientRect(state->child, &child_client);
     VELORIA_WV2_TRY(state->controller->put_Bounds(child_client));
+    return {};
+}
+
+Result<std::unique_ptr<WebView2View>> create_webview2_view(const WebViewSetup& setup, HostSink& sink) {
+    auto state = std::make_shared<WebView2View::State>();
+    state->sink = &sink;
+    state->label = setup.label;
+    state->url = setup.url;
+    state->scripts = setup.scripts;
+    state->schemes = setup.schemes;
+    state->profile_folder = setup.profile_folder;
+    state->navigation_check = setup.navigation_check;
+    state->menu_key = setup.menu_key;
+    state->unresponsive = setup.unresponsive;
+    if (!state->unresponsive.ask) state->unresponsive.ask = ask_about_unresponsive_page;
+    state->window = setup.window;
+
+    // 1. A single-threaded apartment on the event-loop thread.
+    state->apartment.emplace(COINIT_APARTMENTTHREADED);
+    VELORIA_WV2_TRY(state->apartment->result());
+
+    // 2. The host child window, filling the game window's client area.
+    VELORIA_WV2_TRY_RESULT(register_host_class());
+    RECT client{};
+    ::GetClientRect(setup.window, &client);
+    state->child = ::CreateWindowExW(0, kHostWindowClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                                     client.right - client.left, client.bottom - client.top, setup.window,
+                                     nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (state->child == nullptr) return failed(HRESULT_FROM_WIN32(::GetLastError()));
+    ::SetWindowPos(state->child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    // 3 to 13. The runtime's part, up to the page's navigation.
+    VELORIA_WV2_TRY_RESULT(start_runtime(state, true));
+
+    // 14. Follow the game window; 14 and 15: show the view, take over drops.
+    if (!state->subclass.install(setup.window, &WebView2View::State::subclass_proc, kSubclassId,
+                                 reinterpret_cast<DWORD_PTR>(state.get())))
+        return failed(E_FAIL);
+    VELORIA_WV2_TRY_RESULT(show_runtime(state));
 
     return std::make_unique<WebView2View>(std::move(state));
 }

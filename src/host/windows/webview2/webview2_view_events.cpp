@@ -40,8 +40,15 @@ HRESULT on_navigation_completed(const WeakState& weak, ICoreWebView2NavigationCo
     if (FAILED(args->get_IsSuccess(&success)) || success) return S_OK;
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     if (FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-    const LoadFailure failure =
-        std::exchange(state->download_started, false) ? LoadFailure::Cancelled : classify_web_error(status);
+    UINT64 id = 0;
+    const bool this_navigation = SUCCEEDED(args->get_NavigationId(&id)) && id == state->navigation_id;
+    // A document that loaded and then stopped (window.stop(), a download)
+    // also ends "aborted": only a navigation that never showed its own
+    // document failed to reach its host.
+    const bool loaded = this_navigation && state->document_loaded;
+    const LoadFailure failure = std::exchange(state->download_started, false) || loaded
+                                    ? LoadFailure::Cancelled
+                                    : classify_web_error(status);
     state->sink->load_failed(state->label, state->navigating_to, failure);
     return S_OK;
 }
@@ -51,11 +58,22 @@ HRESULT on_process_failed(const WeakState& weak, ICoreWebView2ProcessFailedEvent
     if (!state || !state->webview || args == nullptr) return S_OK;
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    // Work that runs a message loop waits until this handler has returned.
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        browser_exited(state);
+        return S_OK;
+    }
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+        // Reported again every few seconds while busy: a short spell passes
+        // unnoticed, a longer one is put to the player.
+        if (state->busy.report(WebView2View::State::Clock::now(), state->unresponsive.patience))
+            ::PostMessageW(state->window, ask_message(), 0, 0);
+        return S_OK;
+    }
     // Only the page's own renderer: a frame's renderer leaves the page
     // standing, and the other processes are the runtime's to restart.
-    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-        kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
-        return S_OK;
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+    state->busy.end();
     CoTaskMemString source;
     std::string page;
     if (SUCCEEDED(state->webview->get_Source(source.put())) && source.text != nullptr)
@@ -92,9 +110,11 @@ Result<void> register_page_requests(const StatePtr& state) {
         &ICoreWebView2::remove_WindowCloseRequested,
         make_handler<ICoreWebView2WindowCloseRequestedEventHandler>([weak](ICoreWebView2*, IUnknown*) {
             if (auto s = weak.lock()) {
-                // Leave the registrations in place: this handler is running.
-                if (s->controller) std::exchange(s->controller, nullptr)->Close();
-                s->destroy_child();
+                // Closed as asked; after Close most of its methods fail and
+                // its handlers are let go, so nothing calls it again.
+                if (s->controller) s->controller->Close();
+                s->let_go_closed();
+                s->close_for_good();
             }
             return S_OK;
         })));
@@ -109,6 +129,9 @@ Result<void> register_page_requests(const StatePtr& state) {
                 CoTaskMemString uri;
                 if (FAILED(args->get_Uri(uri.put()))) return S_OK;
                 s->navigating_to = win32::narrow(uri.text ? uri.text : L"");
+                UINT64 id = 0;
+                s->navigation_id = SUCCEEDED(args->get_NavigationId(&id)) ? id : 0;
+                s->document_loaded = false;
                 s->download_started = false;
                 if (s->navigation_check && !s->navigation_check(s->navigating_to)) args->put_Cancel(TRUE);
                 return S_OK;
@@ -172,9 +195,16 @@ Result<void> register_channel_and_schemes(const StatePtr& state) {
     VELORIA_WV2_TRY(add_event(
         state->registrations, webview, &ICoreWebView2::add_ContentLoading, &ICoreWebView2::remove_ContentLoading,
         make_handler<ICoreWebView2ContentLoadingEventHandler>(
-            [weak](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
+            [weak](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs* args) {
                 auto s = weak.lock();
                 if (!s || sender == nullptr) return S_OK;
+                BOOL error_page = TRUE;
+                UINT64 id = 0;
+                if (args != nullptr && SUCCEEDED(args->get_IsErrorPage(&error_page)) && !error_page &&
+                    SUCCEEDED(args->get_NavigationId(&id)) && id == s->navigation_id)
+                    s->document_loaded = true;
+                // A new document answers: any busy spell of the old one is over.
+                s->busy.end();
                 CoTaskMemString source;
                 std::string url;
                 if (SUCCEEDED(sender->get_Source(source.put())) && source.text != nullptr)

@@ -2,8 +2,13 @@
 // and the scripts the host runs in it.
 #include <shlwapi.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "host/windows/webview2/webview2_error.hpp"
@@ -48,9 +53,9 @@ std::vector<HttpHeader> read_headers(ICoreWebView2HttpRequestHeaders* headers) {
 // unanswered still ends the page's request, with status 500.
 class PendingResponse {
 public:
-    PendingResponse(WeakState state, ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+    PendingResponse(WeakState state, std::uint64_t generation, ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
                     ComPtr<ICoreWebView2Deferral> deferral)
-        : state_(std::move(state)), args_(std::move(args)), deferral_(std::move(deferral)) {}
+        : state_(std::move(state)), generation_(generation), args_(std::move(args)), deferral_(std::move(deferral)) {}
     PendingResponse(const PendingResponse&) = delete;
     PendingResponse& operator=(const PendingResponse&) = delete;
     ~PendingResponse() {
@@ -66,7 +71,10 @@ public:
     void complete(SchemeResponse response) {
         if (done_) return;
         done_ = true;
-        if (auto state = state_.lock(); state && state->environment) {
+        // A web view that closed meanwhile took its requests with it.
+        auto state = state_.lock();
+        if (!state || !state->webview || state->generation != generation_) return;
+        if (state->environment) {
             ComPtr<IStream> body = ComPtr<IStream>::adopt(
                 ::SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
             ComPtr<ICoreWebView2WebResourceResponse> answer;
@@ -81,6 +89,7 @@ public:
 
 private:
     WeakState state_;
+    std::uint64_t generation_;
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_;
     ComPtr<ICoreWebView2Deferral> deferral_;
     bool done_ = false;
@@ -112,7 +121,7 @@ HRESULT on_resource_requested(const WeakState& weak, ICoreWebView2WebResourceReq
 
     ComPtr<ICoreWebView2Deferral> deferral;
     if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return E_FAIL;
-    auto pending = std::make_shared<PendingResponse>(weak, args, deferral);
+    auto pending = std::make_shared<PendingResponse>(weak, state->generation, args, deferral);
     state->sink->scheme_request(state->label, form->scheme, std::move(scheme_request),
                                 [pending](SchemeResponse response) { pending->complete(std::move(response)); });
     return S_OK;
@@ -138,7 +147,83 @@ HRESULT deliver_web_message(const WeakState& weak, ICoreWebView2WebMessageReceiv
     return S_OK;
 }
 
+namespace {
+
+// Bounds on what a drag message may make the host read.
+constexpr std::size_t kDragMessageLimit = 1024;
+constexpr UINT32 kDroppedFilesLimit = 1024;
+
+std::optional<DragKind> drag_kind(const std::string& name) {
+    if (name == "enter") return DragKind::Enter;
+    if (name == "over") return DragKind::Over;
+    if (name == "drop") return DragKind::Drop;
+    if (name == "leave") return DragKind::Leave;
+    return std::nullopt;
+}
+
+// The paths of the files the runtime handed over with the message; objects
+// that are not files on disk have none.
+std::vector<std::string> dropped_paths(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    std::vector<std::string> paths;
+    auto args2 = ComPtr<ICoreWebView2WebMessageReceivedEventArgs>::retain(args)
+                     .query<ICoreWebView2WebMessageReceivedEventArgs2>();
+    ComPtr<ICoreWebView2ObjectCollectionView> objects;
+    UINT32 count = 0;
+    if (!args2 || FAILED(args2->get_AdditionalObjects(objects.put())) || !objects ||
+        FAILED(objects->get_Count(&count)))
+        return paths;
+    for (UINT32 i = 0; i < count && i < kDroppedFilesLimit; ++i) {
+        ComPtr<IUnknown> object;
+        if (FAILED(objects->GetValueAtIndex(i, object.put())) || !object) continue;
+        const auto file = object.query<ICoreWebView2File>();
+        CoTaskMemString path;
+        if (file && SUCCEEDED(file->get_Path(path.put())) && path.text != nullptr && path.text[0] != L'\0')
+            paths.push_back(win32::narrow(path.text));
+    }
+    return paths;
+}
+
+// A file drag the top document's drop script forwarded:
+// {"veloriaDrag": "enter" | "over" | "drop" | "leave", "x": ..., "y": ...}
+// in viewport pixels, which are the client area's logical pixels.
+bool forward_drag(const StatePtr& state, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    CoTaskMemString text;
+    if (FAILED(args->get_WebMessageAsJson(text.put())) || text.text == nullptr) return false;
+    const std::string json_text = win32::narrow(text.text);
+    if (json_text.size() > kDragMessageLimit) return false;
+    const auto message = nlohmann::json::parse(json_text, nullptr, false);
+    if (!message.is_object()) return false;
+    const auto name = message.find("veloriaDrag");
+    if (name == message.end() || !name->is_string()) return false;
+    const auto kind = drag_kind(name->get<std::string>());
+    if (!kind) return false;
+    DragEvent event;
+    event.kind = *kind;
+    if (*kind != DragKind::Leave) {
+        const auto x = message.find("x");
+        const auto y = message.find("y");
+        if (x == message.end() || y == message.end() || !x->is_number() || !y->is_number()) return false;
+        event.x = x->get<double>();
+        event.y = y->get<double>();
+    }
+    if (*kind == DragKind::Drop) {
+        event.paths = dropped_paths(args);
+        // Nothing on disk was dropped: the drag only ended.
+        if (event.paths.empty()) event = DragEvent{DragKind::Leave, {}, 0, 0};
+    }
+    state->sink->drag_event(state->label, event);
+    return true;
+}
+
+}  // namespace
+
 HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    // Bridge calls are strings; the drop script posts objects.
+    CoTaskMemString text;
+    if (args != nullptr && FAILED(args->TryGetWebMessageAsString(text.put()))) {
+        if (auto state = weak.lock()) forward_drag(state, args);
+        return S_OK;
+    }
     return deliver_web_message(weak, args, [weak](std::string script) { run_script(weak, script); });
 }
 

@@ -207,20 +207,4 @@ private:
     HRESULT result_;
 };
 
-// One OleInitialize of the calling thread (drag and drop needs OLE, not only
-// COM), undone when dropped if it succeeded.
-class OleSession {
-public:
-    OleSession() : result_(::OleInitialize(nullptr)) {}
-    OleSession(const OleSession&) = delete;
-    OleSession& operator=(const OleSession&) = delete;
-    ~OleSession() {
-        if (SUCCEEDED(result_)) ::OleUninitialize();
-    }
-    HRESULT result() const { return result_; }
-
-private:
-    HRESULT result_;
-};
-
 }  // namespace veloria::host::win32
