@@ -45,13 +45,13 @@ Result<std::shared_ptr<MenuResource>> menu_arg(ApplicationCore& core, const Invo
                                                const Json& object, const char* name = "rid") {
     auto rid = args::id_field(object, name);
     if (!rid) return rid.error();
-    return core.resources().get<MenuResource>(*rid, call.webview_label);
+    return core.resources().get<MenuResource>(*rid, args::caller_document(call));
 }
 
 Result<std::shared_ptr<const ImageResource>> icon_arg(ApplicationCore& core, const Invocation& call,
                                                       const Json& value) {
     if (!value.is_number_unsigned()) return make_error("argument `icon` must be an image id or null");
-    auto image = core.resources().get<ImageResource>(value.get<std::uint64_t>(), call.webview_label);
+    auto image = core.resources().get<ImageResource>(value.get<std::uint64_t>(), args::caller_document(call));
     if (!image) return image.error();
     return std::shared_ptr<const ImageResource>(std::move(*image));
 }
@@ -132,7 +132,7 @@ Result<MenuItem> parse_item(ApplicationCore& core, const Invocation& call, const
     if (const Json* accelerator = field("accelerator"); accelerator && !accelerator->is_null()) {
         if (!takes_accelerator) return make_error("a " + object.at("kind").get<std::string>() + " item takes no accelerator");
         if (!accelerator->is_string()) return make_error("argument `accelerator` must be a string or null");
-        auto parsed = parse_accelerator(accelerator->get<std::string>());
+        auto parsed = parse_page_accelerator(accelerator->get<std::string>());
         if (!parsed) return parsed.error();
         item.accelerator = std::move(*parsed);
         item.accelerator_text = accelerator->get<std::string>();
@@ -186,11 +186,11 @@ Result<std::shared_ptr<MenuResource>> create_menu(ApplicationCore& core, const I
                                                   std::vector<MenuItem> items) {
     auto menu = std::make_shared<MenuResource>();
     menu->set_owner(call.webview_label);
-    auto rid = core.resources().add(call.webview_label, menu);
+    auto rid = core.resources().add(args::caller_document(call), menu);
     if (!rid) return rid.error();
     menu->set_rid(*rid);
     if (auto filled = menu->insert(0, std::move(items)); !filled) {
-        (void)core.resources().close(*rid, call.webview_label);
+        (void)core.resources().close(*rid, args::caller_document(call));
         return filled.error();
     }
     return menu;
@@ -276,7 +276,7 @@ Result<CommandOutput> create_default(ApplicationCore& core, const Invocation& ca
     auto window = submenu({P::Minimize, P::Maximize, P::Fullscreen, std::nullopt, P::CloseWindow,
                            P::Quit});
     if (!window) {
-        (void)core.resources().close((*edit)->rid(), call.webview_label);
+        (void)core.resources().close((*edit)->rid(), args::caller_document(call));
         return window.error();
     }
     std::vector<MenuItem> bar;
@@ -286,8 +286,8 @@ Result<CommandOutput> create_default(ApplicationCore& core, const Invocation& ca
                            .submenu = *window});
     auto menu = create_menu(core, call, std::move(bar));
     if (!menu) {
-        (void)core.resources().close((*edit)->rid(), call.webview_label);
-        (void)core.resources().close((*window)->rid(), call.webview_label);
+        (void)core.resources().close((*edit)->rid(), args::caller_document(call));
+        (void)core.resources().close((*window)->rid(), args::caller_document(call));
         return menu.error();
     }
     return answer({{"rid", (*menu)->rid()}, {"items", describe_all(**menu)}});
@@ -454,7 +454,7 @@ CommandGroup make_menu_group() {
             item.accelerator_text.reset();
         } else {
             if (!it->is_string()) return make_error("argument `accelerator` must be a string or null");
-            auto parsed = parse_accelerator(it->get<std::string>());
+            auto parsed = parse_page_accelerator(it->get<std::string>());
             if (!parsed) return parsed.error();
             item.accelerator = std::move(*parsed);
             item.accelerator_text = it->get<std::string>();

@@ -11,7 +11,7 @@ void close(ApplicationCore& core, Invocation call, CommandReply reply) {
     if (!object) return reply(object.error());
     auto rid = args::id_field(**object, "rid");
     if (!rid) return reply(rid.error());
-    if (auto closed = core.resources().close(*rid, call.webview_label); !closed) {
+    if (auto closed = core.resources().close(*rid, args::caller_document(call)); !closed) {
         return reply(closed.error());
     }
     core.menus().sync_bars();  // a menu bar may have gone with it
