@@ -114,7 +114,14 @@ struct RelayedCall {
     std::string key;
     std::string origin;
     std::string text;
+    // Whether that world's frame is its web view's top-level document, as
+    // the isolated world itself computed it.
+    bool top_document = false;
 };
+
+// Whether a call came from the web view's top-level document or from a
+// frame, as far as the engine can tell.
+enum class FrameRole { Unknown, Top, Frame };
 
 // How the core answers a relayed call, in that frame only.
 struct RelayAnswer {
@@ -323,6 +330,14 @@ public:
     // engine cannot tell. `reply` evaluates script in that document.
     virtual void channel_message(std::string_view label, std::string_view text,
                                  std::optional<std::string> source_url, ScriptSink reply) = 0;
+    // The same, from an engine that knows whether the sender is the top-level
+    // document or a frame. A sink that makes no use of that hears the plain
+    // message.
+    virtual void channel_message_from(std::string_view label, FrameRole role, std::string_view text,
+                                      std::optional<std::string> source_url, ScriptSink reply) {
+        (void)role;
+        channel_message(label, text, std::move(source_url), std::move(reply));
+    }
 
     // The user asked to close the window. True: the backend destroys it now;
     // false: the close is cancelled (a page decides).
@@ -348,6 +363,9 @@ public:
     // (the page called `window.close()`, or the engine closed the web view):
     // what the page held is released and nothing waits on it any more.
     virtual void page_closed(std::string_view /*label*/) {}
+    // The page of `label` stopped answering (false) or answers again (true):
+    // while it does not, it holds no close.
+    virtual void page_responsive(std::string_view /*label*/, bool /*responsive*/) {}
     // A top-level navigation to `url` ended without a document. True when
     // the core put a page of its own in place of the engine's error page.
     virtual bool load_failed(std::string_view /*label*/, std::string_view /*url*/, LoadFailure /*failure*/) {

@@ -73,8 +73,9 @@ export const hotkeyScript = () => readSource('src/main/scripts/fullscreen_hotkey
 
 // A page with a fake document, console, fetch and WebView2 message channel.
 // `fetch` is (url, init) => Promise<Response>; omit it for a page whose
-// requests to the bridge origin are all refused.
-export function createPage({ fetch } = {}) {
+// requests to the bridge origin are all refused. `frame`: the document is a
+// child frame, not the top-level one.
+export function createPage({ fetch, frame = false } = {}) {
   const page = {
     warnings: [],
     errors: [],
@@ -90,6 +91,7 @@ export function createPage({ fetch } = {}) {
       error: (...parts) => page.errors.push(parts.map(String).join(' ')),
     },
     TextDecoder,
+    crypto: globalThis.crypto,
     chrome: { webview: { postMessage: (text) => page.posted.push(text) } },
     document: {
       addEventListener: (type, fn, capture) => page.listeners.push({ type, fn, capture }),
@@ -100,6 +102,7 @@ export function createPage({ fetch } = {}) {
     },
   });
   vm.runInContext('var window = globalThis;', page.context);
+  page.context.top = frame ? { parentOfAFrame: true } : page.context;
   page.window = vm.runInContext('window', page.context);
   page.run = (source) => vm.runInContext(source, page.context);
   page.load = (sources) => { for (const source of sources) page.run(source); return page; };
@@ -189,7 +192,7 @@ export class FakeHost {
 
 // A page with the host's scripts loaded, served by `host`.
 export function hostPage(host, options = {}) {
-  const page = createPage({ fetch: host.fetch });
+  const page = createPage({ fetch: host.fetch, frame: options.frame });
   host.attach(page);
   return page.load(hostScripts(options));
 }

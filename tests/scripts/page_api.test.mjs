@@ -192,49 +192,171 @@ test('a refused listen rejects and keeps no handler', async () => {
   assert.equal(page.warnings.length, 1, 'the handler id is gone');
 });
 
-function closeRequestPage(handlerSource) {
-  const host = new FakeHost({ 'plugin:window|close': () => null });
-  const page = hostPage(host);
+// A page whose close handling answers through plugin:window|close; the fake
+// host records the answers ({label} is a plain request, {label, answer} an
+// answer) and `saves` counts the calls of the page's own saveProgress.
+function closeRequestPage(handlerSources, { frame = false } = {}) {
+  const answers = [];
+  const host = new FakeHost({ 'plugin:window|close': (args) => { answers.push(args.answer ?? 'request'); } });
+  const page = hostPage(host, { frame });
   page.window.__seen = [];
-  return { host, page, listening: page.run(
-    `window.veloriaShell.window.getCurrentWindow().onCloseRequested(${handlerSource})`) };
+  page.window.__saves = 0;
+  const sources = Array.isArray(handlerSources) ? handlerSources : [handlerSources];
+  const listening = sources.map((source) => page.run(
+    `window.veloriaShell.window.getCurrentWindow().onCloseRequested(${source})`));
+  return { host, page, answers, listening: Promise.all(listening) };
 }
 
-test('onCloseRequested: not prevented -> unlisten, then close; no second hold', async (t) => {
-  const handlers = {
-    'plain handler': '(e) => { window.__seen.push(e.windowLabel); }',
-    'async handler': 'async (e) => { await null; window.__seen.push(e.windowLabel); }',
-    'handler that throws': '(e) => { window.__seen.push(e.windowLabel); throw new Error("broken"); }',
+const holders = (host) => [...host.listeners.values()].filter((l) => l.holdsClose);
+
+async function settleMany(times = 6) {
+  for (let i = 0; i < times; i++) await settle();
+}
+
+test('onCloseRequested: one holding listener, every handler asked once, one answer', async (t) => {
+  const cases = {
+    'plain handler': { sources: ['(e) => { window.__seen.push(e.windowLabel); }'], answers: ['close'] },
+    'async handler': { sources: ['async (e) => { await null; window.__seen.push(e.windowLabel); }'], answers: ['close'] },
+    'handler that throws': {
+      sources: ['(e) => { window.__seen.push(e.windowLabel); throw new Error("broken"); }'],
+      answers: ['close'], errors: 1,
+    },
+    'two handlers, none prevents': {
+      sources: ['(e) => { window.__seen.push("a"); }', '(e) => { window.__seen.push("b"); }'],
+      seen: ['a', 'b'], answers: ['close'],
+    },
+    'two handlers, the second prevents': {
+      sources: ['(e) => { window.__seen.push("a"); }', '(e) => { e.preventDefault(); window.__seen.push("b"); }'],
+      seen: ['a', 'b'], answers: ['prevent'],
+    },
+    'throws after preventing': {
+      sources: ['(e) => { e.preventDefault(); window.__seen.push("p"); throw new Error("late"); }'],
+      seen: ['p'], answers: ['prevent'], errors: 1,
+    },
   };
-  for (const [name, source] of Object.entries(handlers)) {
+  for (const [name, c] of Object.entries(cases)) {
     await t.test(name, async () => {
-      const { host, page, listening } = closeRequestPage(source);
+      const { host, page, answers, listening } = closeRequestPage(c.sources);
       await listening;
-      assert.deepEqual(plain(host.calls[0].args.target), { kind: 'Window', label: 'main' });
-      assert.equal(host.calls[0].args.event, 'veloria:close-requested');
+      assert.equal(host.commands().filter((cmd) => cmd === 'plugin:event|listen').length, 1,
+        'one host listener however many handlers');
+      assert.deepEqual(plain(holders(host)[0].target), { kind: 'Window', label: 'main' });
+      assert.equal(holders(host)[0].event, 'veloria:close-requested');
 
       host.deliver('veloria:close-requested', null);
-      for (let i = 0; i < 4; i++) await settle();
-      assert.deepEqual(page.window.__seen, ['main']);
-      assert.deepEqual(host.commands(),
-        ['plugin:event|listen', 'plugin:event|unlisten', 'plugin:window|close']);
-      assert.equal(host.listeners.size, 0, 'the close the page asks for is not held again');
-      assert.equal(page.errors.length, name === 'handler that throws' ? 1 : 0);
+      await settleMany();
+      assert.deepEqual(plain(page.window.__seen), c.seen ?? ['main']);
+      assert.deepEqual(answers, c.answers);
+      assert.equal(page.errors.length, c.errors ?? 0);
     });
   }
 });
 
-test('onCloseRequested: preventDefault keeps the window and the listener', async () => {
-  const { host, page, listening } = closeRequestPage(
-    'async (e) => { await null; e.preventDefault(); window.__seen.push(e.isPreventDefault()); }');
+test('onCloseRequested: a passive listener of the event holds nothing', async () => {
+  const host = new FakeHost();
+  const page = hostPage(host);
+  await page.run(`Promise.all([
+    window.veloriaShell.window.getCurrentWindow().listen('veloria:close-requested', () => {}),
+    window.veloriaShell.window.getCurrentWindow().once('veloria:close-requested', () => {}),
+    window.veloriaShell.event.listen('veloria:close-requested', () => {}, { target: 'main' }),
+  ])`);
+  assert.equal(host.listeners.size, 3);
+  assert.equal(holders(host).length, 0);
+});
+
+test('onCloseRequested: prevent, then close() finishes the close without asking again', async (t) => {
+  // The documented pattern: prevent, save, close, where saving may fail.
+  const documented = `async (e) => {
+    if (window.__unsaved) {
+      e.preventDefault();
+      window.__saves++;
+      try {
+        if (window.__saveFails) throw new Error('disk full');
+      } finally {
+        await window.veloriaShell.window.getCurrentWindow().close();
+      }
+    }
+  }`;
+  for (const saveFails of [false, true]) {
+    await t.test(saveFails ? 'saving fails' : 'saving works', async () => {
+      const { host, page, answers, listening } = closeRequestPage(documented);
+      await listening;
+      page.window.__unsaved = true;  // the page never clears it
+      page.window.__saveFails = saveFails;
+      host.deliver('veloria:close-requested', null);
+      await settleMany(10);
+      assert.equal(page.window.__saves, 1, 'one close, one save');
+      assert.deepEqual(answers, ['prevent', 'close']);
+      assert.equal(page.errors.length, saveFails ? 1 : 0);
+    });
+  }
+
+  await t.test('close() later, after the handler returned', async () => {
+    const { host, page, answers, listening } = closeRequestPage('(e) => { e.preventDefault(); }');
+    await listening;
+    host.deliver('veloria:close-requested', null);
+    await settleMany();
+    assert.deepEqual(answers, ['prevent']);
+    await page.run('window.veloriaShell.window.getCurrentWindow().close()');
+    assert.deepEqual(answers, ['prevent', 'close'], 'finished, not asked again');
+    await page.run('window.veloriaShell.window.getCurrentWindow().close()');
+    assert.deepEqual(answers, ['prevent', 'close', 'request'], 'a new close is a new request');
+  });
+});
+
+test('onCloseRequested: a repeated request while asking is not asked twice', async () => {
+  const { host, page, answers, listening } = closeRequestPage(
+    'async (e) => { window.__seen.push(1); e.preventDefault(); await new Promise((r) => setTimeout(r, 5)); }');
   await listening;
   host.deliver('veloria:close-requested', null);
-  await settle();
   host.deliver('veloria:close-requested', null);
-  await settle();
-  assert.deepEqual(page.window.__seen, [true, true]);
-  assert.deepEqual(host.commands(), ['plugin:event|listen']);
-  assert.equal(host.listeners.size, 1);
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.deepEqual(plain(page.window.__seen), [1]);
+  assert.deepEqual(answers, ['prevent']);
+  host.deliver('veloria:close-requested', null);
+  await settleMany();
+  assert.deepEqual(plain(page.window.__seen), [1, 1], 'the next request is asked again');
+});
+
+test('onCloseRequested: stopping the last handler lets closes pass', async () => {
+  const { host, page, listening } = closeRequestPage(['() => {}', '() => {}']);
+  const [stopFirst, stopSecond] = await listening;
+  await stopFirst();
+  assert.equal(holders(host).length, 1, 'a handler is left');
+  await stopSecond();
+  await stopSecond();
+  assert.equal(holders(host).length, 0);
+  assert.deepEqual(host.commands().filter((cmd) => cmd === 'plugin:event|unlisten').length, 1);
+  void page;
+});
+
+test('a frame may not listen: refused before anything is sent', async () => {
+  const host = new FakeHost();
+  const page = hostPage(host, { frame: true });
+  const refusal = "event listeners are available to the window's top-level document only: a frame cannot listen";
+  for (const source of [
+    "window.veloriaShell.event.listen('ping', () => {})",
+    "window.veloriaShell.event.once('ping', () => {})",
+    "window.veloriaShell.window.getCurrentWindow().listen('ping', () => {})",
+    'window.veloriaShell.window.getCurrentWindow().onCloseRequested(() => {})',
+  ]) {
+    await assert.rejects(page.run(source), (e) => e === refusal, source);
+  }
+  assert.deepEqual(host.calls, []);
+});
+
+test('callback ids are random per document', () => {
+  const ids = new Set();
+  for (let n = 0; n < 2; n++) {
+    const page = hostPage(new FakeHost());
+    for (let i = 0; i < 50; i++) {
+      const id = page.run('window.__veloriaShellCore.transformCallback(() => {})');
+      assert.ok(Number.isSafeInteger(id) && id > 0);
+      ids.add(id);
+    }
+  }
+  assert.equal(ids.size, 100);
+  assert.ok(![...ids].some((id) => id <= 100), 'not a count from 1');
 });
 
 test('window change listeners: one method per host event, on this window', async (t) => {

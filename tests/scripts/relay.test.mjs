@@ -14,13 +14,15 @@ function fill(template, values) {
 
 // channel: (message) => Promise, the engine's reply handler; absent: none
 // registered. fetch: the isolated world's fetch. isolated: false leaves the
-// frame without the isolated world's script.
-function relayFrame({ channel, fetch, isolated = true } = {}) {
+// frame without the isolated world's script. child: the document is a child
+// frame, not the top-level one.
+function relayFrame({ channel, fetch, isolated = true, child = false } = {}) {
   const document = new EventTarget();
   const frame = { posted: [], requests: [], traffic: [] };
-  const common = { document, EventTarget, CustomEvent, TextDecoder, console };
+  const common = { document, EventTarget, CustomEvent, TextDecoder, console, crypto: globalThis.crypto };
   const main = vm.createContext({ ...common });
   vm.runInContext('var window = globalThis;', main);
+  main.top = child ? {} : main;
   for (const source of [
     readSource('src/host/scripts/bootstrap.js'),
     readSource('src/host/scripts/relay.js'),
@@ -37,9 +39,11 @@ function relayFrame({ channel, fetch, isolated = true } = {}) {
     if (channel) {
       handlers.velbridge = { postMessage: (message) => { frame.posted.push(message); return channel(message); } };
     }
+    const self = { origin: frameOrigin, webkit: { messageHandlers: handlers } };
+    self.top = child ? {} : self;
     const world = vm.createContext({
       ...common,
-      self: { origin: frameOrigin, webkit: { messageHandlers: handlers } },
+      self,
       fetch: (url, init) => { frame.requests.push({ url, init }); return fetch(url, init); },
     });
     vm.runInContext(fill(readSource('src/host/gtk/isolated_bridge.js'), {

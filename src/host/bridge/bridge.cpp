@@ -43,7 +43,8 @@ std::optional<CallFailure> Bridge::refusal(std::string_view identifier,
 }
 
 void Bridge::dispatch(std::string identifier, Payload args, std::string_view window_label,
-                      std::string caller_origin, std::function<void(CallOutcome)> settle) {
+                      std::string caller_origin, FrameRole role,
+                      std::function<void(CallOutcome)> settle) {
     const std::string_view webview_label = window_label;
     if (!identifier.starts_with(kPluginPrefix)) {
         // Local pages reach the application's own commands; it has none.
@@ -59,7 +60,7 @@ void Bridge::dispatch(std::string identifier, Payload args, std::string_view win
         return settle(CallFailure{404, "Command " + std::string(name.command) + " not found"});
     }
     Invocation call{std::string(name.command), std::move(args), std::string(window_label),
-                    std::string(webview_label), std::move(caller_origin)};
+                    std::string(webview_label), std::move(caller_origin), role};
     CommandReply reply = [settle = std::move(settle)](Result<CommandOutput> result) {
         if (result) {
             settle(std::move(result.value()));

@@ -42,7 +42,8 @@ public:
     void handle_http(std::string_view window_label, SchemeRequest request,
                      SchemeResponder respond);
     void handle_channel(std::string_view window_label, std::string_view text,
-                        std::optional<std::string> source_url, ScriptSink reply);
+                        std::optional<std::string> source_url, ScriptSink reply,
+                        FrameRole role = FrameRole::Unknown);
     void handle_relayed(std::string_view window_label, RelayedCall call, RelayReply reply);
 
     // The permission check: the refusal to answer with, or nothing when the
@@ -51,10 +52,11 @@ public:
                                        const definition::CallerOrigin& origin) const;
 
     // Group and command lookup and the command itself, for an admitted call
-    // from a document of `caller_origin` ("null" when unknown). `settle` runs
-    // exactly once, on the event-loop thread.
+    // from a document of `caller_origin` ("null" when unknown) in `role`.
+    // `settle` runs exactly once, on the event-loop thread.
     void dispatch(std::string identifier, Payload args, std::string_view window_label,
-                  std::string caller_origin, std::function<void(CallOutcome)> settle);
+                  std::string caller_origin, FrameRole role,
+                  std::function<void(CallOutcome)> settle);
 
 private:
     void report_wrong_key(std::string_view window_label) const;

@@ -18,7 +18,8 @@ nlohmann::json answer_value(CommandOutput output) {
 }  // namespace
 
 void Bridge::handle_channel(std::string_view window_label, std::string_view text,
-                            std::optional<std::string> source_url, ScriptSink reply) {
+                            std::optional<std::string> source_url, ScriptSink reply,
+                            FrameRole role) {
     // A message that cannot be read names no callback to answer: dropped.
     auto head = read_channel_head(text, host_.key());
     if (!head) return;
@@ -44,7 +45,7 @@ void Bridge::handle_channel(std::string_view window_label, std::string_view text
         if (auto parsed = url::parse(*source_url)) caller_origin = origin_of(*parsed);
     }
     // An answer for a page that has gone since would land in its successor.
-    dispatch(std::move(call.identifier), std::move(*args), window_label, std::move(caller_origin),
+    dispatch(std::move(call.identifier), std::move(*args), window_label, std::move(caller_origin), role,
              [this, reply = std::move(reply), ok = call.callback, err = call.error,
               label = std::string(window_label), page = host_.page_of(window_label)](
                  CallOutcome outcome) {

@@ -79,7 +79,10 @@ void Bridge::handle_http(std::string_view window_label, SchemeRequest request,
     }
     auto args = decode_http_body(request);
     if (!args) return respond(text_response(400, args.error().message, origin));
+    // The Origin header does not say whether a same-origin frame or the top
+    // document sent it.
     dispatch(std::move(call.identifier), std::move(*args), window_label, origin.value_or("null"),
+             FrameRole::Unknown,
              [respond = std::move(respond), origin](CallOutcome outcome) {
                  respond(outcome_response(std::move(outcome), origin));
              });

@@ -62,7 +62,8 @@ void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, Rel
 
     std::string caller_origin = call.origin.empty() ? std::string("null") : call.origin;
     // An answer for a page that has gone since would land in its successor.
-    dispatch(std::move(head_call.identifier), std::move(*args), window_label, std::move(caller_origin),
+    const FrameRole role = call.top_document ? FrameRole::Top : FrameRole::Frame;
+    dispatch(std::move(head_call.identifier), std::move(*args), window_label, std::move(caller_origin), role,
              [this, reply = std::move(reply), ok = head_call.callback, err = error_id,
               label = std::string(window_label), page = host_.page_of(window_label)](
                  CallOutcome outcome) {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/backend.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host {
@@ -31,6 +32,8 @@ struct Invocation {
     // Origin of the calling document as the engine reported it; "null" when
     // it could not tell.
     std::string caller_origin = "null";
+    // Whether that document is the web view's top-level one.
+    FrameRole caller_role = FrameRole::Unknown;
 };
 
 // Settles the call; called exactly once, on the event-loop thread.

@@ -27,8 +27,9 @@ void register_listener(ApplicationCore& core, Invocation call, CommandReply repl
     if (!EventSystem::is_valid_event_name(*event)) return reply(make_error("invalid event name"));
     auto handler = args::id_field(**object, "handler");
     if (!handler) return reply(handler.error());
-    const auto id = core.events().listen(std::move(*event), EventTarget{}, *handler,
-                                         call.webview_label);
+    if (auto refused = core.check_listener_document(call); !refused) return reply(refused.error());
+    const auto id = core.events().listen(Listener{std::move(*event), 0, EventTarget{}, *handler,
+                                                  call.webview_label, call.caller_origin});
     reply(CommandOutput{nlohmann::json(id)});
 }
 
@@ -39,7 +40,9 @@ void remove_listener(ApplicationCore& core, Invocation call, CommandReply reply)
     if (!event) return reply(event.error());
     auto id = args::id_field(**object, "id");
     if (!id) return reply(id.error());
-    core.events().unlisten(*event, *id, call.webview_label);
+    if (call.caller_role != FrameRole::Frame) {
+        core.events().unlisten(*event, *id, call.webview_label, call.caller_origin);
+    }
     reply(CommandOutput{nlohmann::json(nullptr)});
 }
 

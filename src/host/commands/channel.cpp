@@ -14,7 +14,7 @@ void fetch(ApplicationCore& core, Invocation call, CommandReply reply) {
     // The permission check lets every caller through to here; the id and the
     // owner are what keep one page's data from another.
     auto data = core.channel_data().take(
-        *id, ChannelOwner{call.webview_label, core.page_of(call.webview_label)});
+        *id, ChannelOwner{call.webview_label, core.page_of(call.webview_label), call.caller_origin});
     // The same text whether the id is unknown or someone else's.
     if (!data) return reply(make_error("channel data not found"));
     reply(CommandOutput{std::move(*data)});

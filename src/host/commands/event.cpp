@@ -49,17 +49,20 @@ void listen(ApplicationCore& core, Invocation call, CommandReply reply) {
     if (!target) return reply(target.error());
     auto handler = args::id_field(**object, "handler");
     if (!handler) return reply(handler.error());
-    // Events are run in the window's top-level document; the handler id of a
-    // frame of another origin would name one of that document's callbacks.
-    // (Same-origin frames can reach that document anyway.)
-    const std::string top = core.document_origin(call.webview_label);
-    if (!top.empty() && call.caller_origin != top) {
-        return reply(make_error(
-            "event listeners are available to the window's top-level document only: "
-            "this engine cannot deliver events to a frame"));
+    if (auto refused = core.check_listener_document(call); !refused) return reply(refused.error());
+    bool holds_close = false;
+    if (auto it = (*object)->find("holdsClose"); it != (*object)->end()) {
+        if (!it->is_boolean()) return reply(make_error("argument `holdsClose` must be a boolean"));
+        holds_close = it->get<bool>();
     }
-    const auto id = core.events().listen(std::move(*event), std::move(*target), *handler,
-                                         call.webview_label);
+    // Only the window's own close handling may hold its close.
+    if (holds_close && (*event != kCloseRequestedEvent || target->kind != EventTarget::Kind::Window ||
+                        target->label != call.window_label)) {
+        return reply(make_error("`holdsClose` is for a `" + std::string(kCloseRequestedEvent) +
+                                "` listener aimed at the caller's own window"));
+    }
+    const auto id = core.events().listen(Listener{std::move(*event), 0, std::move(*target), *handler,
+                                                  call.webview_label, call.caller_origin, holds_close});
     reply(CommandOutput{nlohmann::json(id)});
 }
 
@@ -71,8 +74,10 @@ void unlisten(ApplicationCore& core, Invocation call, CommandReply reply) {
     auto id = args::id_field(**object, "eventId");
     if (!id) return reply(id.error());
     // Removing a listener that is already gone is not an error: pages may
-    // unlisten twice.
-    core.events().unlisten(*event, *id, call.webview_label);
+    // unlisten twice. Another document's listener is not the caller's to remove.
+    if (call.caller_role != FrameRole::Frame) {
+        core.events().unlisten(*event, *id, call.webview_label, call.caller_origin);
+    }
     reply(CommandOutput{nlohmann::json(nullptr)});
 }
 

@@ -101,7 +101,7 @@ Result<RgbaImage> image_from_new(Invocation& call, std::uint64_t room) {
     return image;
 }
 
-void reply_with_resource(ApplicationCore& core, const std::string& owner, RgbaImage image,
+void reply_with_resource(ApplicationCore& core, const DocumentOwner& owner, RgbaImage image,
                          const CommandReply& reply) {
     auto id = core.resources().add(owner, std::make_shared<ImageResource>(std::move(image)));
     if (!id) return reply(id.error());
@@ -111,7 +111,7 @@ void reply_with_resource(ApplicationCore& core, const std::string& owner, RgbaIm
 void new_image(ApplicationCore& core, Invocation call, CommandReply reply) {
     auto image = image_from_new(call, core.resources().room(call.webview_label));
     if (!image) return reply(image.error());
-    reply_with_resource(core, call.webview_label, std::move(*image), reply);
+    reply_with_resource(core, args::caller_document(call), std::move(*image), reply);
 }
 
 Result<RgbaImage> decode(const Backend& backend, const Bytes& bytes, std::uint64_t room) {
@@ -140,10 +140,10 @@ Result<Bytes> read_file(const std::string& path) {
 // loop. A decode whose page has gone before it started is skipped.
 void decode_on_pool(ApplicationCore& core, const Invocation& call, CommandReply reply,
                     std::function<Result<RgbaImage>(const Backend&, std::uint64_t)> make) {
-    const std::string owner = call.webview_label;
-    auto admitted = core.decodes().admit(core.resources(), owner);
+    const DocumentOwner owner = args::caller_document(call);
+    auto admitted = core.decodes().admit(core.resources(), owner.webview);
     if (!admitted) return reply(admitted.error());
-    const std::uint64_t page = core.page_of(owner);
+    const std::uint64_t page = core.page_of(owner.webview);
     Backend& backend = core.backend();
     core.run_async([&backend, owner, page, ticket = std::move(*admitted), make = std::move(make),
                     reply = std::move(reply)](const AsyncContext& context) mutable {
@@ -151,7 +151,7 @@ void decode_on_pool(ApplicationCore& core, const Invocation& call, CommandReply 
         if (!ticket.dropped->load()) image = std::make_shared<Result<RgbaImage>>(make(backend, ticket.limit));
         context.on_loop([owner, page, ticket, image, reply = std::move(reply)](ApplicationCore& core) {
             core.decodes().finish(core.resources(), ticket);
-            if (!image || ticket.dropped->load() || core.page_of(owner) != page) {
+            if (!image || ticket.dropped->load() || core.page_of(owner.webview) != page) {
                 return reply(make_error("the page that asked for the image has gone"));
             }
             if (!*image) return reply(image->error());
@@ -175,7 +175,7 @@ void from_path(ApplicationCore& core, Invocation call, CommandReply reply) {
     auto path = args::string_field(**object, "path");
     if (!path) return reply(path.error());
     // A page may read only what the player gave it.
-    auto dropped = core.dropped_files().find(call.webview_label, *path);
+    auto dropped = core.dropped_files().find(args::caller_document(call), core.page_of(call.webview_label), *path);
     if (!dropped) {
         return reply(make_error("`" + *path + "` was not dropped on this window: "
                                 "pages may read only image files the player dropped on it"));
@@ -194,7 +194,7 @@ Result<std::shared_ptr<ImageResource>> image_of(ApplicationCore& core, const Inv
     if (!object) return object.error();
     auto rid = args::id_field(**object, "rid");
     if (!rid) return rid.error();
-    return core.resources().get<ImageResource>(*rid, call.webview_label);
+    return core.resources().get<ImageResource>(*rid, args::caller_document(call));
 }
 
 void rgba(ApplicationCore& core, Invocation call, CommandReply reply) {

@@ -46,7 +46,7 @@ Result<std::shared_ptr<MenuResource>> menu_arg(ApplicationCore& core, const Invo
                                                const Json& object, const char* name = "rid") {
     auto rid = args::id_field(object, name);
     if (!rid) return rid.error();
-    return core.resources().get<MenuResource>(*rid, call.webview_label);
+    return core.resources().get<MenuResource>(*rid, args::caller_document(call));
 }
 
 // The image as menus keep it: fitted once to the largest size they draw and
@@ -54,14 +54,14 @@ Result<std::shared_ptr<MenuResource>> menu_arg(ApplicationCore& core, const Invo
 Result<std::shared_ptr<const RgbaImage>> icon_arg(ApplicationCore& core, const Invocation& call,
                                                   const Json& value) {
     if (!value.is_number_unsigned()) return make_error("argument `icon` must be an image id or null");
-    auto image = core.resources().get<ImageResource>(value.get<std::uint64_t>(), call.webview_label);
+    auto image = core.resources().get<ImageResource>(value.get<std::uint64_t>(), args::caller_document(call));
     if (!image) return image.error();
     return (*image)->fitted(kMenuIconSide);
 }
 
 // An accelerator this platform can register.
 Result<MenuAccelerator> accelerator_arg(ApplicationCore& core, const std::string& text) {
-    auto parsed = parse_accelerator(text);
+    auto parsed = parse_page_accelerator(text);
     if (!parsed) return parsed.error();
     if (parsed->super && !core.backend().registers_super_accelerators()) {
         return make_error("invalid accelerator `" + text +
@@ -213,7 +213,7 @@ Result<std::shared_ptr<MenuResource>> create_menu(ApplicationCore& core, const I
                                                   std::vector<MenuItem> items) {
     auto menu = std::make_shared<MenuResource>();
     menu->set_owner(call.webview_label);
-    auto rid = core.resources().add(call.webview_label, menu);
+    auto rid = core.resources().add(args::caller_document(call), menu);
     if (!rid) return rid.error();
     menu->set_rid(*rid);
     std::size_t weight = 0;
@@ -221,7 +221,7 @@ Result<std::shared_ptr<MenuResource>> create_menu(ApplicationCore& core, const I
     auto filled = weigh(core, *menu, weight);
     if (filled) filled = menu->insert(0, std::move(items));
     if (!filled) {
-        (void)core.resources().close(*rid, call.webview_label);
+        (void)core.resources().close(*rid, args::caller_document(call));
         return filled.error();
     }
     return menu;
@@ -312,7 +312,7 @@ Result<CommandOutput> create_default(ApplicationCore& core, const Invocation& ca
     auto window = submenu({P::Minimize, P::Maximize, P::Fullscreen, std::nullopt, P::CloseWindow,
                            P::Quit});
     if (!window) {
-        (void)core.resources().close((*edit)->rid(), call.webview_label);
+        (void)core.resources().close((*edit)->rid(), args::caller_document(call));
         return window.error();
     }
     std::vector<MenuItem> bar;
@@ -322,8 +322,8 @@ Result<CommandOutput> create_default(ApplicationCore& core, const Invocation& ca
                            .submenu = *window});
     auto menu = create_menu(core, call, std::move(bar));
     if (!menu) {
-        (void)core.resources().close((*edit)->rid(), call.webview_label);
-        (void)core.resources().close((*window)->rid(), call.webview_label);
+        (void)core.resources().close((*edit)->rid(), args::caller_document(call));
+        (void)core.resources().close((*window)->rid(), args::caller_document(call));
         return menu.error();
     }
     return answer({{"rid", (*menu)->rid()}, {"items", describe_all(**menu)}});

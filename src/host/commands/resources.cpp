@@ -13,13 +13,13 @@ void close(ApplicationCore& core, Invocation call, CommandReply reply) {
     auto rid = args::id_field(**object, "rid");
     if (!rid) return reply(rid.error());
     // A submenu lives on inside its parent: closing it would free nothing.
-    if (auto menu = core.resources().get<MenuResource>(*rid, call.webview_label); menu) {
+    if (auto menu = core.resources().get<MenuResource>(*rid, args::caller_document(call)); menu) {
         if (auto parent = (*menu)->parent()) {
             return reply(make_error("resource " + std::to_string(*rid) + " is in use by menu " +
                                     std::to_string(parent->rid()) + ": remove it there first"));
         }
     }
-    if (auto closed = core.resources().close(*rid, call.webview_label); !closed) {
+    if (auto closed = core.resources().close(*rid, args::caller_document(call)); !closed) {
         return reply(closed.error());
     }
     core.menus().sync_bars();  // a menu bar may have gone with it

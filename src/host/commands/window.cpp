@@ -122,6 +122,31 @@ Command not_on_desktop(std::string text) {
     });
 }
 
+// {label}: the same road as the user's close, where the page's close handling
+// may keep the window. {label, answer}: the page's answer to the request it
+// is being asked about, "prevent" or "close" (also finishing one it
+// prevented before).
+void close_window(ApplicationCore& core, Invocation call, CommandReply reply) {
+    auto parsed = window_args(call, Takes::Label);
+    if (!parsed) return reply(parsed.error());
+    const auto& object = std::get<nlohmann::json>(call.args);
+    Window* window = core.find_window(parsed->label);
+    if (window == nullptr) return reply(make_error("window `" + parsed->label + "` not found"));
+    auto answer = object.find("answer");
+    if (answer == object.end() || answer->is_null()) {
+        if (core.close_rule(parsed->label)) window->destroy();
+        return reply(CommandOutput{nlohmann::json(nullptr)});
+    }
+    if (*answer != "prevent" && *answer != "close") {
+        return reply(make_error("argument `answer` must be \"prevent\" or \"close\""));
+    }
+    auto answered = core.answer_close(call, parsed->label,
+                                      *answer == "close" ? ApplicationCore::CloseAnswer::Close
+                                                         : ApplicationCore::CloseAnswer::Prevent);
+    if (!answered) return reply(answered.error());
+    reply(CommandOutput{nlohmann::json(nullptr)});
+}
+
 }  // namespace
 
 CommandGroup make_window_group() {
@@ -139,12 +164,7 @@ CommandGroup make_window_group() {
     c.emplace("center", window_command(Takes::Label, [](auto&, Window& w, const auto&) {
         return done(w.center());
     }));
-    c.emplace("close", window_command(Takes::Label, [](ApplicationCore& core, Window& w,
-                                                       const WindowArgs& a) {
-        // The same road as the user's close: a page listener may cancel it.
-        if (core.close_rule(a.label)) w.destroy();
-        return Result<CommandOutput>(CommandOutput{nlohmann::json(nullptr)});
-    }));
+    c.emplace("close", Command{.run = close_window});
 
     c.emplace("is_maximized", state_query(&WindowState::maximized));
     c.emplace("is_minimized", state_query(&WindowState::minimized));

@@ -177,10 +177,71 @@ void ApplicationCore::request_exit(std::optional<int> code) {
 }
 
 bool ApplicationCore::close_rule(std::string_view label) {
-    const bool page_decides = events_.has_window_listener(kCloseRequestedEvent, label);
+    auto it = windows_.find(label);
+    const bool held = it != windows_.end() && it->second.responsive &&
+                      events_.holds_close(kCloseRequestedEvent, label);
+    // Asked once: a repeated request while the page decides waits with it.
+    if (held && it->second.close == CloseState::Asking) return false;
     const EventTarget target{EventTarget::Kind::Window, std::string(label)};
     emit(kCloseRequestedEvent, &target, nlohmann::json(nullptr));
-    return !page_decides;
+    if (!held) return true;
+    WindowEntry& entry = it->second;
+    entry.close = CloseState::Asking;
+    const std::uint64_t request = ++entry.close_request;
+    backend_.post_delayed(close_wait_, [weak = weak_from_this(), name = std::string(label), request] {
+        auto core = weak.lock();
+        if (!core || core->ending_) return;
+        auto found = core->windows_.find(name);
+        // A page that has not answered by now may be hung: the player's
+        // close wins.
+        if (found != core->windows_.end() && found->second.close == CloseState::Asking &&
+            found->second.close_request == request && found->second.window) {
+            found->second.window->destroy();
+        }
+    });
+    return false;
+}
+
+Result<void> ApplicationCore::answer_close(const Invocation& call, std::string_view label,
+                                           CloseAnswer answer) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || !it->second.window) {
+        return make_error("window `" + std::string(label) + "` not found");
+    }
+    WindowEntry& entry = it->second;
+    const bool from_page = call.caller_role != FrameRole::Frame && call.webview_label == label &&
+                           call.caller_origin == entry.document_origin;
+    const bool pending = entry.close != CloseState::Idle;
+    if (answer == CloseAnswer::Close) {
+        // Anyone else's "close" is a plain close request.
+        if (!from_page || !pending) {
+            if (close_rule(label)) entry.window->destroy();
+            return {};
+        }
+        entry.window->destroy();
+        return {};
+    }
+    if (!from_page) {
+        return make_error("only the page of window `" + std::string(label) +
+                          "` may answer its close requests");
+    }
+    if (entry.close != CloseState::Asking) {
+        return make_error("window `" + std::string(label) + "` has no close request waiting for an answer");
+    }
+    entry.close = CloseState::Prevented;
+    return {};
+}
+
+Result<void> ApplicationCore::check_listener_document(const Invocation& call) const {
+    // Events run in the window's top-level document; the handler id of a
+    // frame would name one of that document's callbacks.
+    const std::string top = document_origin(call.webview_label);
+    if (call.caller_role == FrameRole::Frame || (!top.empty() && call.caller_origin != top)) {
+        return make_error(
+            "event listeners are available to the window's top-level document only: "
+            "this engine cannot deliver events to a frame");
+    }
+    return {};
 }
 
 Window* ApplicationCore::find_window(std::string_view label) {
@@ -218,7 +279,8 @@ Result<std::string> ApplicationCore::store_channel_data(std::string_view label,
         id += kHex[byte & 0xF];
     }
     if (channel_data_.contains(id)) return make_error("the random source repeated a channel data id");
-    channel_data_.put(id, ChannelOwner{std::string(label), page_of(label)}, std::move(bytes));
+    channel_data_.put(id, ChannelOwner{std::string(label), page_of(label), document_origin(label)},
+                      std::move(bytes));
     return id;
 }
 
@@ -273,6 +335,12 @@ void ApplicationCore::channel_message(std::string_view label, std::string_view t
     bridge_->handle_channel(label, text, std::move(source_url), std::move(reply));
 }
 
+void ApplicationCore::channel_message_from(std::string_view label, FrameRole role,
+                                           std::string_view text,
+                                           std::optional<std::string> source_url, ScriptSink reply) {
+    bridge_->handle_channel(label, text, std::move(source_url), std::move(reply), role);
+}
+
 void ApplicationCore::relayed_call(std::string_view label, RelayedCall call, RelayReply reply) {
     bridge_->handle_relayed(label, std::move(call), std::move(reply));
 }
@@ -308,7 +376,45 @@ void ApplicationCore::document_committed(std::string_view label, std::string_vie
     it->second.page = next_page_++;
     it->second.document_origin.clear();
     if (auto parsed = url::parse(document_url)) it->second.document_origin = origin_of(*parsed);
+    it->second.responsive = true;
+    page_cannot_answer(label);
     release_page(label);
+}
+
+void ApplicationCore::page_closed(std::string_view label) {
+    if (ending_) return;
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    // As on a new document, but no page follows until the window navigates.
+    it->second.page = next_page_++;
+    it->second.document_origin.clear();
+    page_cannot_answer(label);
+    release_page(label);
+}
+
+void ApplicationCore::page_responsive(std::string_view label, bool responsive) {
+    if (ending_) return;
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    it->second.responsive = responsive;
+    if (!responsive && it->second.close == CloseState::Asking) page_cannot_answer(label);
+}
+
+void ApplicationCore::page_cannot_answer(std::string_view label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    const bool asked = it->second.close == CloseState::Asking;
+    it->second.close = CloseState::Idle;
+    if (asked) destroy_later(label);
+}
+
+void ApplicationCore::destroy_later(std::string_view label) {
+    // Reported from inside an engine signal: the window goes once it is over.
+    backend_.post([weak = weak_from_this(), name = std::string(label)] {
+        auto core = weak.lock();
+        if (!core || core->ending_) return;
+        if (Window* window = core->find_window(name)) window->destroy();
+    });
 }
 
 void ApplicationCore::renderer_gone(std::string_view label, std::string_view page_url) {
@@ -356,7 +462,10 @@ void ApplicationCore::drag_event(std::string_view label, const DragEvent& event)
     }
     // Remembered before the page hears of them: its first from_path call may
     // come straight from the listener.
-    if (event.kind == DragKind::Drop) dropped_files_.add(label, event.paths);
+    if (event.kind == DragKind::Drop) {
+        dropped_files_.add(DocumentOwner{std::string(label), document_origin(label)}, page_of(label),
+                           event.paths);
+    }
     const EventTarget target{EventTarget::Kind::Window, std::string(label)};
     emit(drag_event_name(event.kind), &target, payload);
 }

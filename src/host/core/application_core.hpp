@@ -3,6 +3,7 @@
 // thread; pool workers reach it only through AsyncContext.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,10 +61,26 @@ public:
     Result<WindowHandle> create_window(WindowRequest request);
     void request_exit(std::optional<int> code) override;
 
-    // Close rule: a page listener for the close-requested event that targets
-    // this window cancels the close; the event is delivered either way.
+    // Close rule: the close-requested event goes to every listener; the close
+    // waits only for close handling made for it (a listener that holds
+    // closes) in a page that can answer, and for at most the close wait.
     // Returns whether the window may be destroyed now.
     bool close_rule(std::string_view label) override;
+
+    // The holding page's answer to the close request it was asked about:
+    // `close` finishes the close (also one it prevented before), otherwise
+    // the page keeps the window open. An answer from anywhere but that
+    // window's top-level document, or with no request pending, is refused.
+    enum class CloseAnswer { Prevent, Close };
+    Result<void> answer_close(const Invocation& call, std::string_view label, CloseAnswer answer);
+
+    // How long a close request waits for the page's answer.
+    static constexpr std::chrono::milliseconds kCloseWait{5000};
+    void set_close_wait(std::chrono::milliseconds wait) { close_wait_ = wait; }
+
+    // Listeners are for the window's top-level document: refuses a call from
+    // a frame, or from a document of another origin than the top one.
+    Result<void> check_listener_document(const Invocation& call) const;
 
     Window* find_window(std::string_view label) override;
     std::size_t window_count() const { return windows_.size(); }
@@ -122,11 +139,15 @@ public:
                         SchemeResponder respond) override;
     void channel_message(std::string_view label, std::string_view text,
                          std::optional<std::string> source_url, ScriptSink reply) override;
+    void channel_message_from(std::string_view label, FrameRole role, std::string_view text,
+                              std::optional<std::string> source_url, ScriptSink reply) override;
     bool close_requested(std::string_view label) override;
     void window_destroyed(std::string_view label) override;
     void drag_event(std::string_view label, const DragEvent& event) override;
     void document_committed(std::string_view label, std::string_view url = {}) override;
     void renderer_gone(std::string_view label, std::string_view page_url) override;
+    void page_closed(std::string_view label) override;
+    void page_responsive(std::string_view label, bool responsive) override;
     bool load_failed(std::string_view label, std::string_view url, LoadFailure failure) override;
     void window_resized(std::string_view label, PhysicalSize inner_size) override;
     void window_moved(std::string_view label, PhysicalPosition outer_position) override;
@@ -138,17 +159,28 @@ public:
     void relayed_call(std::string_view label, RelayedCall call, RelayReply reply) override;
 
 private:
+    // Where a close request of a window stands with its page.
+    enum class CloseState { Idle, Asking, Prevented };
+
     struct WindowEntry {
         std::unique_ptr<Window> window;  // null while the backend creates it
         std::string origin;
         std::uint64_t page = 0;
         std::string document_origin;
+        CloseState close = CloseState::Idle;
+        std::uint64_t close_request = 0;  // counts the requests a page was asked
+        bool responsive = true;
     };
 
     void on_ready(const SetupStep& setup);
     void release_tables();
     // Drops what the pages of web view `label` hold in the host.
     void release_page(std::string_view label);
+    // The page of `label` is gone or cannot answer: a close it was being
+    // asked about goes ahead.
+    void page_cannot_answer(std::string_view label);
+    // Destroys the window once the current call into the core has returned.
+    void destroy_later(std::string_view label);
 
     Backend& backend_;
     std::string key_;
@@ -173,6 +205,7 @@ private:
     // Per window: how it gets its page back after a crash or a failed load.
     std::map<std::string, PageRecovery, std::less<>> recovery_;
     std::uint64_t next_page_ = 1;
+    std::chrono::milliseconds close_wait_ = kCloseWait;
     bool ending_ = false;
 };
 

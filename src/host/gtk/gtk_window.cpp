@@ -176,6 +176,9 @@ void GtkGameWindow::connect_view_signals() {
     view_signals_.emplace_back(
         view_, g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this));
     view_signals_.emplace_back(
+        view_, g_signal_connect(view_, "notify::is-web-process-responsive",
+                                G_CALLBACK(on_responsive_changed), this));
+    view_signals_.emplace_back(
         view_, g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this));
     file_drop_ = std::make_unique<FileDrop>(GTK_WIDGET(view_), [this](const DragEvent& event) {
         sink_.drag_event(label_, event);
@@ -392,8 +395,19 @@ gboolean GtkGameWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 
 void GtkGameWindow::on_view_close(WebKitWebView*, gpointer data) {
     auto* self = static_cast<GtkGameWindow*>(data);
-    // window.close(): the web view goes, the window stays open and empty.
-    guarded("web view close", [&] { self->remove_web_view(); });
+    // window.close(): the web view goes, the window stays open and empty,
+    // and nothing may wait on the page any more.
+    guarded("web view close", [&] {
+        self->remove_web_view();
+        self->sink_.page_closed(self->label_);
+    });
+}
+
+void GtkGameWindow::on_responsive_changed(GObject* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkGameWindow*>(data);
+    const bool responsive =
+        webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view)) != FALSE;
+    guarded("web process responsiveness", [&] { self->sink_.page_responsive(self->label_, responsive); });
 }
 
 void GtkGameWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -83,6 +83,7 @@ private:
     long min_height_ = 0;
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer self);
+    static void on_responsive_changed(GObject*, GParamSpec*, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer self);
 

@@ -11,6 +11,9 @@
   const callEvent = 'velbridge:call';
   const answerEvent = 'velbridge:answer';
   const doc = document;
+  // Computed here, where page scripts cannot reach: the host lets only the
+  // top-level document listen.
+  const topDocument = self.top === self;
   const handlers = self.webkit && self.webkit.messageHandlers;
   // Absent when the host could not register it: HTTP requests instead.
   const channel = handlers ? handlers.velbridge : undefined;
@@ -31,7 +34,7 @@
   // The host answers with the page scripts' text ({id, value} or {id,
   // bytes}), or with null where a call gets no answer.
   function sendOverChannel(call, text) {
-    channel.postMessage({ key, origin: self.origin, text }).then((answer) => {
+    channel.postMessage({ key, origin: self.origin, top: topDocument, text }).then((answer) => {
       if (typeof answer === 'string') {
         deliver(answer);
       }

@@ -61,7 +61,10 @@ std::optional<RelayedCall> read_relayed_call(JSCValue* value) {
     auto origin = string_property(value, "origin");
     auto text = string_property(value, "text");
     if (!key || !origin || !text) return std::nullopt;
-    return RelayedCall{std::move(*key), std::move(*origin), std::move(*text)};
+    // Absent or anything but true: a frame.
+    auto top = adopt(jsc_value_object_get_property(value, "top"));
+    const bool top_document = top && jsc_value_is_boolean(top.get()) && jsc_value_to_boolean(top.get());
+    return RelayedCall{std::move(*key), std::move(*origin), std::move(*text), top_document};
 }
 
 RelayChannel::RelayChannel(WebKitUserContentManager* content, Sink sink)

@@ -143,6 +143,19 @@ Result<MenuAccelerator> parse_accelerator(std::string_view text) {
     return out;
 }
 
+Result<MenuAccelerator> parse_page_accelerator(std::string_view text) {
+    auto parsed = parse_accelerator(text);
+    if (!parsed) return parsed;
+    const std::string& key = parsed->key;
+    const bool window_key = parsed->alt && (key == "F4" || key == "Space" || key == "Tab" || key == "Escape");
+    if (parsed->super || window_key) {
+        return make_error("accelerator `" + std::string(text) +
+                          "` belongs to the desktop: pages cannot claim Alt+F4, Alt+Space, Alt+Tab, "
+                          "Alt+Esc or any Super combination");
+    }
+    return parsed;
+}
+
 nlohmann::json MenuItem::describe() const {
     nlohmann::json out = {{"kind", kind_name(kind)}, {"id", id}};
     if (kind == Kind::Separator) return out;

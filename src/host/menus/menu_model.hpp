@@ -40,6 +40,11 @@ enum class PredefinedItem {
 // "Ctrl+Shift+F5", "CmdOrCtrl+S": modifiers, then one key; case does not
 // matter. Cmd, Command, CmdOrCtrl and CommandOrControl mean Ctrl here.
 Result<MenuAccelerator> parse_accelerator(std::string_view text);
+// The same for an accelerator a page asks for: refuses the desktop's
+// window-management keys (Alt with F4, Space, Tab or Escape, and any Super
+// combination), which a claimed accelerator would take from the window
+// manager without any close request or switch.
+Result<MenuAccelerator> parse_page_accelerator(std::string_view text);
 
 class MenuResource;
 

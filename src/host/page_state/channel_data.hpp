@@ -1,6 +1,6 @@
 // Data waiting for a page to fetch it with `plugin:channel|fetch`: a command
 // with a large binary answer stores it here and hands the page an id. Each
-// piece belongs to the page (web view and document) it was made for, and its
+// piece belongs to the document (web view, page and origin) it was made for, and its
 // id is random, so no other document can take it.
 #pragma once
 
@@ -16,6 +16,7 @@ namespace veloria::host {
 struct ChannelOwner {
     std::string webview_label;
     std::uint64_t page = 0;
+    std::string origin;  // of the document it was made for
 
     bool operator==(const ChannelOwner&) const = default;
 };

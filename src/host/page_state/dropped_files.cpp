@@ -6,11 +6,12 @@
 
 namespace veloria::host {
 
-void DroppedFiles::add(std::string_view owner, const std::vector<std::string>& paths) {
+void DroppedFiles::add(const DocumentOwner& owner, std::uint64_t page,
+                       const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    auto it = paths_.find(owner);
-    if (it == paths_.end()) it = paths_.emplace(std::string(owner), std::deque<std::string>{}).first;
-    auto& kept = it->second;
+    Grant& grant = grants_[owner.webview];
+    if (grant.owner != owner || grant.page != page) grant = Grant{owner, page, {}};
+    auto& kept = grant.paths;
     for (const auto& path : paths) {
         if (path.empty()) continue;
         auto same = std::find_if(kept.begin(), kept.end(), [&](const std::string& known) {
@@ -22,17 +23,20 @@ void DroppedFiles::add(std::string_view owner, const std::vector<std::string>& p
     }
 }
 
-std::optional<std::string> DroppedFiles::find(std::string_view owner, std::string_view path) const {
-    auto it = paths_.find(owner);
-    if (it == paths_.end()) return std::nullopt;
-    for (const auto& known : it->second) {
+std::optional<std::string> DroppedFiles::find(const DocumentOwner& owner, std::uint64_t page,
+                                              std::string_view path) const {
+    auto it = grants_.find(owner.webview);
+    if (it == grants_.end() || it->second.owner != owner || it->second.page != page) {
+        return std::nullopt;
+    }
+    for (const auto& known : it->second.paths) {
         if (same_path(kNativePathStyle, known, path)) return known;
     }
     return std::nullopt;
 }
 
-void DroppedFiles::remove_owner(std::string_view owner) {
-    if (auto it = paths_.find(owner); it != paths_.end()) paths_.erase(it);
+void DroppedFiles::remove_owner(std::string_view webview) {
+    if (auto it = grants_.find(webview); it != grants_.end()) grants_.erase(it);
 }
 
 }  // namespace veloria::host

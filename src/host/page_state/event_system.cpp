@@ -33,16 +33,17 @@ Result<EventTarget> EventTarget::from_json(const nlohmann::json& json) {
 
 bool EventSystem::is_valid_event_name(std::string_view name) { return is_valid_label(name); }
 
-std::uint64_t EventSystem::listen(std::string event, EventTarget target, std::uint64_t handler,
-                                  std::string owner) {
-    const std::uint64_t id = next_id_++;
-    listeners_.push_back({std::move(event), id, std::move(target), handler, std::move(owner)});
-    return id;
+std::uint64_t EventSystem::listen(Listener listener) {
+    listener.id = next_id_++;
+    listeners_.push_back(std::move(listener));
+    return listeners_.back().id;
 }
 
-bool EventSystem::unlisten(std::string_view event, std::uint64_t id, std::string_view owner) {
+bool EventSystem::unlisten(std::string_view event, std::uint64_t id, std::string_view owner,
+                           std::optional<std::string_view> origin) {
     auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
-        return l.id == id && l.event == event && l.owner == owner;
+        return l.id == id && l.event == event && l.owner == owner &&
+               (!origin || l.origin == *origin);
     });
     if (it == listeners_.end()) return false;
     listeners_.erase(it);
@@ -62,9 +63,9 @@ std::vector<Listener> EventSystem::reached(std::string_view event,
     return out;
 }
 
-bool EventSystem::has_window_listener(std::string_view event, std::string_view label) const {
+bool EventSystem::holds_close(std::string_view event, std::string_view label) const {
     return std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
-        return l.event == event && l.target.kind == EventTarget::Kind::Window &&
+        return l.holds_close && l.event == event && l.target.kind == EventTarget::Kind::Window &&
                l.target.label == label;
     });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ struct Listener {
     EventTarget target;
     std::uint64_t handler = 0;  // the page's callback id
     std::string owner;          // label of the web view that listens
+    std::string origin;         // of the document that listens
+    // Registered by close handling made for it: the window's close waits for
+    // that document's answer. Other listeners of the close only observe.
+    bool holds_close = false;
 };
 
 class EventSystem {
@@ -37,18 +42,25 @@ public:
     // Event names follow the label rule: letters, digits, '-', '/', ':', '_'.
     static bool is_valid_event_name(std::string_view name);
 
-    // Returns the new listener's id.
+    // Returns the new listener's id; `listener.id` is ignored.
+    std::uint64_t listen(Listener listener);
     std::uint64_t listen(std::string event, EventTarget target, std::uint64_t handler,
-                         std::string owner);
-    // Removes the listener `id` of `event` that `owner` registered; false if none.
-    bool unlisten(std::string_view event, std::uint64_t id, std::string_view owner);
+                         std::string owner) {
+        return listen(Listener{std::move(event), 0, std::move(target), handler, std::move(owner)});
+    }
+    // Removes the listener `id` of `event` that the document of `origin` in
+    // web view `owner` registered; false if none.
+    bool unlisten(std::string_view event, std::uint64_t id, std::string_view owner,
+                  std::optional<std::string_view> origin = std::nullopt);
 
     // The listeners an event reaches: all of them for a global emit (no
     // target); for an emit to a target, those listening on Any or that target.
     std::vector<Listener> reached(std::string_view event, const EventTarget* emit_target) const;
 
-    // Whether a listener for `event` names the window `label` as its target.
-    bool has_window_listener(std::string_view event, std::string_view label) const;
+    // Whether a close handler of a page waits to be asked before the window
+    // `label` closes: a listener of `event` that holds closes and names that
+    // window as its target.
+    bool holds_close(std::string_view event, std::string_view label) const;
 
     // A web view is gone: its listeners go with it.
     void remove_owner(std::string_view owner);

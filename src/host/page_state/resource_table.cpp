@@ -32,11 +32,11 @@ std::size_t ResourceTable::room(std::string_view owner) const {
     return limits_.max_weight - used.weight;
 }
 
-Result<std::uint64_t> ResourceTable::add(std::string owner, std::shared_ptr<Resource> resource) {
+Result<std::uint64_t> ResourceTable::add(DocumentOwner owner, std::shared_ptr<Resource> resource) {
     if (!resource) return make_error("no resource to add");
     const std::size_t weight = resource->weight();
-    if (auto room = check_room(owner, weight); !room) return room.error();
-    auto& used = usage_[owner];
+    if (auto room = check_room(owner.webview, weight); !room) return room.error();
+    auto& used = usage_[owner.webview];
     ++used.count;
     used.weight += weight;
     const std::uint64_t id = next_id_++;
@@ -46,8 +46,8 @@ Result<std::uint64_t> ResourceTable::add(std::string owner, std::shared_ptr<Reso
 
 Result<void> ResourceTable::set_weight(std::uint64_t id, std::string_view owner, std::size_t weight) {
     auto it = entries_.find(id);
-    if (it == entries_.end() || it->second.owner != owner) return make_error(not_found(id));
-    auto& used = usage_[it->second.owner];
+    if (it == entries_.end() || it->second.owner.webview != owner) return make_error(not_found(id));
+    auto& used = usage_[it->second.owner.webview];
     const std::size_t old = it->second.weight;
     if (weight > old) {
         const std::size_t growth = weight - old;
@@ -85,7 +85,7 @@ void ResourceTable::release(std::uint64_t reservation) {
     reservations_.erase(it);
 }
 
-Result<std::shared_ptr<Resource>> ResourceTable::find(std::uint64_t id, std::string_view owner,
+Result<std::shared_ptr<Resource>> ResourceTable::find(std::uint64_t id, const DocumentOwner& owner,
                                                       std::string_view kind) const {
     auto it = entries_.find(id);
     if (it == entries_.end() || it->second.owner != owner) return make_error(not_found(id));
@@ -96,7 +96,7 @@ Result<std::shared_ptr<Resource>> ResourceTable::find(std::uint64_t id, std::str
     return it->second.resource;
 }
 
-Result<void> ResourceTable::close(std::uint64_t id, std::string_view owner) {
+Result<void> ResourceTable::close(std::uint64_t id, const DocumentOwner& owner) {
     auto it = entries_.find(id);
     if (it == entries_.end() || it->second.owner != owner) return make_error(not_found(id));
     forget(it);
@@ -104,7 +104,7 @@ Result<void> ResourceTable::close(std::uint64_t id, std::string_view owner) {
 }
 
 void ResourceTable::forget(std::map<std::uint64_t, Entry>::iterator it) {
-    auto used = usage_.find(it->second.owner);
+    auto used = usage_.find(it->second.owner.webview);
     if (used != usage_.end()) {
         --used->second.count;
         used->second.weight -= it->second.weight;
@@ -119,7 +119,7 @@ void ResourceTable::forget(std::map<std::uint64_t, Entry>::iterator it) {
 void ResourceTable::remove_owner(std::string_view owner) {
     std::vector<std::shared_ptr<Resource>> gone;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.owner == owner) {
+        if (it->second.owner.webview == owner) {
             gone.push_back(std::move(it->second.resource));
             it = entries_.erase(it);
         } else {

@@ -1,6 +1,7 @@
 // Objects that live in the host and that pages hold by a numeric id (images,
-// menus). Each belongs to the web view whose page created it and goes when
-// that page goes; ids are never reused within a run.
+// menus). Each belongs to the document that created it (found by no other)
+// and goes when the web view's page goes; ids are never reused within a run.
+// Budgets are per web view.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/page_state/document_owner.hpp"
 #include "support/result.hpp"
 
 namespace veloria::host {
@@ -33,20 +35,20 @@ class ResourceTable {
 public:
     explicit ResourceTable(ResourceLimits limits = {}) : limits_(limits) {}
 
-    // Adds `resource` for the web view `owner`; fails past the owner's caps.
-    Result<std::uint64_t> add(std::string owner, std::shared_ptr<Resource> resource);
+    // Adds `resource` for the document `owner`; fails past its web view's caps.
+    Result<std::uint64_t> add(DocumentOwner owner, std::shared_ptr<Resource> resource);
 
     // The resource `id` of `owner` as a T (T::kKind names its kind). Another
-    // web view's resource is not found, one of another kind is an error.
+    // document's resource is not found, one of another kind is an error.
     template <class T>
-    Result<std::shared_ptr<T>> get(std::uint64_t id, std::string_view owner) const {
+    Result<std::shared_ptr<T>> get(std::uint64_t id, const DocumentOwner& owner) const {
         auto found = find(id, owner, T::kKind);
         if (!found) return found.error();
         return std::static_pointer_cast<T>(std::move(*found));
     }
 
     // Frees one resource; an unknown or already closed id is an error.
-    Result<void> close(std::uint64_t id, std::string_view owner);
+    Result<void> close(std::uint64_t id, const DocumentOwner& owner);
 
     // Whether `weight` more bytes would still fit in `owner`'s budget: lets
     // a command refuse before it allocates.
@@ -55,8 +57,8 @@ public:
     // Bytes `owner` may still add; zero once it holds the most resources.
     std::size_t room(std::string_view owner) const;
 
-    // Counts `weight` bytes for resource `id` from now on; growth past the
-    // owner's budget is refused and leaves the old weight.
+    // Counts `weight` bytes for resource `id` of web view `owner` from now
+    // on; growth past the budget is refused and leaves the old weight.
     Result<void> set_weight(std::uint64_t id, std::string_view owner, std::size_t weight);
 
     // Holds `weight` bytes of `owner`'s budget for something still being
@@ -67,13 +69,14 @@ public:
 
     const ResourceLimits& limits() const { return limits_; }
 
-    void remove_owner(std::string_view owner);
+    // The web view's page is gone: so is everything its documents made.
+    void remove_owner(std::string_view webview);
     void clear();
     std::size_t size() const { return entries_.size(); }
 
 private:
     struct Entry {
-        std::string owner;
+        DocumentOwner owner;
         std::shared_ptr<Resource> resource;
         std::size_t weight = 0;  // as counted in the owner's usage
     };
@@ -86,7 +89,7 @@ private:
         std::size_t weight = 0;
     };
 
-    Result<std::shared_ptr<Resource>> find(std::uint64_t id, std::string_view owner,
+    Result<std::shared_ptr<Resource>> find(std::uint64_t id, const DocumentOwner& owner,
                                            std::string_view kind) const;
     void forget(std::map<std::uint64_t, Entry>::iterator it);
 

@@ -3,10 +3,29 @@
   'use strict';
   const core = window.__veloriaShellCore;
   const callbacks = new Map();
-  let nextCallbackId = 1;
+  // Taken before any page script runs. A frame's document gets events only
+  // in the top document, so it may not listen.
+  const topDocument = window.top === window;
+  const randomFill = window.crypto.getRandomValues.bind(window.crypto);
+  const randomWords = new Uint32Array(2);
+  const listenRefusal = 'event listeners are available to the window\'s top-level document ' +
+    'only: a frame cannot listen';
+
+  // Random ids: events run in the top document, and a frame whose transport
+  // cannot be told from the top document must not be able to name one of
+  // that document's callbacks.
+  function newCallbackId() {
+    for (;;) {
+      randomFill(randomWords);
+      const id = (randomWords[0] & 0x1FFFFF) * 0x100000000 + randomWords[1];
+      if (id !== 0 && !callbacks.has(id)) {
+        return id;
+      }
+    }
+  }
 
   function transformCallback(fn, once) {
-    const id = nextCallbackId++;
+    const id = newCallbackId();
     callbacks.set(id, { fn, once: Boolean(once) });
     return id;
   }
@@ -68,6 +87,9 @@
   // Resolves to a function that stops the listener; calling it twice sends
   // one unlisten.
   function listen(event, handler, options = {}) {
+    if (!topDocument) {
+      return Promise.reject(listenRefusal);
+    }
     const handlerId = transformCallback(handler, false);
     return invoke('plugin:event|listen', {
       event,
@@ -115,6 +137,8 @@
     transformCallback: fixed(transformCallback),
     unregisterCallback: fixed(unregisterCallback),
     runCallback: fixed(runCallback),
+    topDocument: fixed(topDocument),
+    listenRefusal: fixed(listenRefusal),
     invoke: fixed(invoke),
     event: fixed(Object.freeze({ listen, once, emit, emitTo })),
   });

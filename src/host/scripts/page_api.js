@@ -49,6 +49,141 @@
     return () => invoke('plugin:window|' + command, { label });
   }
 
+  // The close handling of this document's window: one host listener that
+  // holds the window's closes, asking every onCloseRequested handler once per
+  // request and answering once. Other listeners of the event only observe.
+  const closing = {
+    handlers: [],
+    listening: null,   // promise of the host listener's id, while registered
+    handlerId: 0,
+    asking: false,
+    prevented: false,  // the last request was prevented: close() finishes it
+    answered: false,
+  };
+
+  function closeLabel() {
+    return core.metadata.currentWindow.label;
+  }
+
+  function answerClose(answer) {
+    return invoke('plugin:window|close', { label: closeLabel(), answer });
+  }
+
+  function reportFailure(failure) {
+    console.error(failure);
+  }
+
+  async function askCloseHandlers(delivered) {
+    if (closing.asking) {
+      return;
+    }
+    closing.asking = true;
+    closing.prevented = false;
+    closing.answered = false;
+    let prevented = false;
+    const event = Object.freeze({
+      event: delivered.event,
+      id: delivered.id,
+      payload: delivered.payload,
+      windowLabel: closeLabel(),
+      // Told at once: the host closes a window whose page does not answer
+      // within a few seconds, however long the handler then takes.
+      preventDefault() {
+        if (prevented) {
+          return;
+        }
+        prevented = true;
+        if (!closing.answered) {
+          closing.prevented = true;
+          answerClose('prevent').catch(reportFailure);
+        }
+      },
+      isPreventDefault() { return prevented; },
+    });
+    const handlers = closing.handlers.slice();
+    for (let i = 0; i < handlers.length; i++) {
+      try {
+        await handlers[i](event);
+      } catch (failure) {
+        // A handler that fails before preventing must not keep the window
+        // from ever closing.
+        reportFailure(failure);
+      }
+    }
+    closing.asking = false;
+    if (!prevented && !closing.answered) {
+      closing.answered = true;
+      await answerClose('close');
+    }
+  }
+
+  function holdCloses() {
+    if (closing.listening === null) {
+      if (!core.topDocument) {
+        return Promise.reject(core.listenRefusal);
+      }
+      const handlerId = core.transformCallback(askCloseHandlers, false);
+      closing.handlerId = handlerId;
+      const target = { kind: 'Window', label: closeLabel() };
+      closing.listening = invoke('plugin:event|listen',
+        { event: closeRequested, target, handler: handlerId, holdsClose: true });
+      closing.listening.catch(() => {
+        if (closing.handlerId === handlerId) {
+          core.unregisterCallback(handlerId);
+          closing.listening = null;
+        }
+      });
+    }
+    return closing.listening;
+  }
+
+  function releaseCloses() {
+    const listening = closing.listening;
+    core.unregisterCallback(closing.handlerId);
+    closing.listening = null;
+    return listening.then((eventId) => invoke('plugin:event|unlisten', { event: closeRequested, eventId }));
+  }
+
+  function onCloseRequested(handler) {
+    if (typeof handler !== 'function') {
+      return Promise.reject(new TypeError('onCloseRequested needs a function'));
+    }
+    const entry = (event) => handler(event);
+    closing.handlers.push(entry);
+    return holdCloses().then(() => {
+      let registered = true;
+      return () => {
+        if (!registered) {
+          return Promise.resolve();
+        }
+        registered = false;
+        const at = closing.handlers.indexOf(entry);
+        if (at >= 0) {
+          closing.handlers.splice(at, 1);
+        }
+        return closing.handlers.length === 0 && closing.listening !== null
+          ? releaseCloses() : Promise.resolve();
+      };
+    }, (failure) => {
+      const at = closing.handlers.indexOf(entry);
+      if (at >= 0) {
+        closing.handlers.splice(at, 1);
+      }
+      throw failure;
+    });
+  }
+
+  // While the handlers are asked, or after they prevented the last request,
+  // close() finishes that request instead of asking them again.
+  function closeWindow() {
+    if (closing.asking || closing.prevented) {
+      closing.answered = true;
+      closing.prevented = false;
+      return answerClose('close');
+    }
+    return invoke('plugin:window|close', { label: closeLabel() });
+  }
+
   function getCurrentWindow() {
     const label = core.metadata.currentWindow.label;
     const target = { kind: 'Window', label };
@@ -58,39 +193,12 @@
       setFullscreen: (value) => invoke('plugin:window|set_fullscreen', { label, value }),
       setDecorations: (value) => invoke('plugin:window|set_decorations', { label, value }),
       center: () => invoke('plugin:window|center', { label }),
-      close: () => invoke('plugin:window|close', { label }),
+      close: closeWindow,
       monitorFromPoint: (x, y) => invoke('plugin:window|monitor_from_point', { label, x, y }),
       listen: (event, handler) => events.listen(event, handler, { target }),
       once: (event, handler) => events.once(event, handler, { target }),
       emit: (event, payload) => events.emit(event, payload),
-      // The host holds the close while a listener exists. If the handler
-      // does not prevent it, the listener goes first and close() follows, so
-      // the second request passes instead of being held again.
-      onCloseRequested(handler) {
-        const listening = events.listen(closeRequested, async (delivered) => {
-          let prevented = false;
-          try {
-            await handler(Object.freeze({
-              event: delivered.event,
-              id: delivered.id,
-              payload: delivered.payload,
-              windowLabel: label,
-              preventDefault() { prevented = true; },
-              isPreventDefault() { return prevented; },
-            }));
-          } catch (failure) {
-            // A handler that fails before preventing must not keep the
-            // window from ever closing.
-            console.error(failure);
-          }
-          if (!prevented) {
-            const unlisten = await listening;
-            await unlisten();
-            await current.close();
-          }
-        }, { target });
-        return listening;
-      },
+      onCloseRequested,
     };
     for (let i = 0; i < queryNames.length; i++) {
       current[queryNames[i]] = windowQuery(label, windowQueries[queryNames[i]]);

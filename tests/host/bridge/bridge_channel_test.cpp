@@ -164,7 +164,12 @@ TEST_F(BridgeChannelTest, AnswerForAPageThatHasGoneIsDropped) {
 
 TEST_F(BridgeChannelTest, BytesAnswerBecomesAnArray) {
     const auto id = core->store_channel_data("main", {1, 2, 200}).value();
-    auto replies = channel(channel_message("plugin:channel|fetch", {{"id", id}}), std::nullopt);
+    // Only the document it was kept for takes it.
+    auto frame = channel(channel_message("plugin:channel|fetch", {{"id", id}}),
+                         "https://play." + std::string(definition::game_host()) + "/");
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(parse_run_callback(frame[0])->value, "channel data not found");
+    auto replies = channel(channel_message("plugin:channel|fetch", {{"id", id}}), game_page());
     ASSERT_EQ(replies.size(), 1u);
     auto call = parse_run_callback(replies[0]);
     ASSERT_TRUE(call);

@@ -213,11 +213,11 @@ TEST_F(BridgeHttpTest, MissingKeyHeaderIsDropped) {
 TEST_F(BridgeHttpTest, ChannelDataIsFetchedOnceAsBytes) {
     const std::vector<std::uint8_t> data = {0, 1, 2, 255};
     const auto id = core->store_channel_data("main", data).value();
-    auto first = http_json("plugin:channel|fetch", {{"id", id}}, std::nullopt);
+    auto first = http_json("plugin:channel|fetch", {{"id", id}}, game_origin());
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(header(first, "Content-Type"), "application/octet-stream");
     EXPECT_EQ(first.body, data);
-    auto second = http_json("plugin:channel|fetch", {{"id", id}}, std::nullopt);
+    auto second = http_json("plugin:channel|fetch", {{"id", id}}, game_origin());
     EXPECT_EQ(second.status, 400);
     EXPECT_EQ(body_text(second), "channel data not found");
 }

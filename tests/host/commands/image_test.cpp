@@ -218,14 +218,14 @@ TEST_F(ImageCommandsTest, FromPathReadsOnlyDroppedFiles) {
 }
 
 TEST_F(ImageCommandsTest, KindsBudgetAndPageEnd) {
-    auto weight = core->resources().add("main", std::make_shared<Weight>((std::size_t{512} << 20) - 59));
+    auto weight = core->resources().add(DocumentOwner{"main", game_origin()}, std::make_shared<Weight>((std::size_t{512} << 20) - 59));
     ASSERT_TRUE(weight);
     auto size_of_weight = json_call("size", {{"rid", *weight}});
     EXPECT_EQ(body_text(size_of_weight), "resource " + std::to_string(*weight) + " is weight, not image");
     auto over = bytes_call("from_bytes", read_fixture("pattern.png"));
     EXPECT_EQ(body_text(over), "cannot read the PNG image: image of 5 x 3 pixels is too large: its 60 bytes "
                                "of pixels exceed the 59 bytes this page may still use");
-    ASSERT_TRUE(core->resources().close(*weight, "main"));
+    ASSERT_TRUE(core->resources().close(*weight, DocumentOwner{"main", game_origin()}));
 
     // The page navigates away while its image is decoded on the pool.
     std::optional<SchemeResponse> answer;

@@ -101,7 +101,7 @@ protected:
 
     std::uint64_t add_image() {
         auto id = core->resources().add(
-            "main", std::make_shared<ImageResource>(RgbaImage{1, 1, {255, 0, 0, 255}}));
+            DocumentOwner{"main", game_origin()}, std::make_shared<ImageResource>(RgbaImage{1, 1, {255, 0, 0, 255}}));
         return id.value();
     }
 };
@@ -224,7 +224,7 @@ TEST_F(MenuTest, CommandErrors) {
     }
     EXPECT_EQ(ok("items", {{"rid", rid}}).size(), 5u) << "a failed batch adds nothing";
     // Menus are the calling page's own.
-    auto theirs = core->resources().add("other", std::make_shared<MenuResource>());
+    auto theirs = core->resources().add(DocumentOwner{"other", game_origin()}, std::make_shared<MenuResource>());
     ASSERT_TRUE(theirs);
     EXPECT_EQ(call("items", {{"rid", *theirs}}).text, "resource " + std::to_string(*theirs) + " not found");
 }
@@ -340,7 +340,8 @@ TEST_F(MenuTest, CloseWindowAndQuitTakeTheUsualRoads) {
     EXPECT_GE(close, MenuRouter::kFirstPopupCommand);
 
     // A page listener for the close request keeps the window, as for the user's close.
-    core->events().listen("veloria:close-requested", EventTarget{EventTarget::Kind::Window, "main"}, 3, "main");
+    core->events().listen(Listener{"veloria:close-requested", 0, EventTarget{EventTarget::Kind::Window, "main"}, 3,
+                                   "main", game_origin(), /*holds_close=*/true});
     app->host_sink().menu_command("main", close);
     backend.run_posted();
     ASSERT_NE(backend.window("main"), nullptr);

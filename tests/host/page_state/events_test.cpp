@@ -17,12 +17,15 @@ protected:
     // Listens from the web view of `label`; returns the event id. Only window
     // "main" may call the bridge, so other windows' pages listen directly.
     std::uint64_t listen(const std::string& label, const std::string& event, nlohmann::json target,
-                         std::uint64_t handler) {
+                         std::uint64_t handler, bool holds_close = false) {
         if (label != "main") {
-            return core->events().listen(event, EventTarget::from_json(target).value(), handler, label);
+            return core->events().listen(Listener{event, 0, EventTarget::from_json(target).value(), handler,
+                                                  label, game_origin(), holds_close});
         }
+        nlohmann::json args = {{"event", event}, {"target", target}, {"handler", handler}};
+        if (holds_close) args["holdsClose"] = true;
         auto response = http({.identifier = "plugin:event|listen",
-                              .body = nlohmann::json{{"event", event}, {"target", target}, {"handler", handler}}.dump(),
+                              .body = args.dump(),
                               .origin = game_origin(),  // the window's own page
                               .label = label});
         EXPECT_EQ(response.status, 200) << body_text(response);
@@ -148,22 +151,24 @@ TEST_F(EventsTest, CloseRule) {
     struct Case {
         std::string name;
         nlohmann::json target;      // null: no listener
+        bool holds;
         bool destroys;
         bool delivered_to_main;
     };
-    // A listener that targets the window itself lets the page decide; one on
-    // Any only observes.
+    // Only close handling made for it, aimed at the window itself, lets the
+    // page decide; every other listener only observes.
     const std::vector<Case> cases = {
-        {"no_listener", nullptr, true, false},
-        {"window_main", {{"kind", "Window"}, {"label", "main"}}, false, true},
-        {"any", {{"kind", "Any"}}, true, true},
-        {"window_other", {{"kind", "Window"}, {"label", "other"}}, true, false},
-        {"webview_main", {{"kind", "Webview"}, {"label", "main"}}, true, false},
+        {"no_listener", nullptr, false, true, false},
+        {"window_main_holding", {{"kind", "Window"}, {"label", "main"}}, true, false, true},
+        {"window_main_passive", {{"kind", "Window"}, {"label", "main"}}, false, true, true},
+        {"any", {{"kind", "Any"}}, false, true, true},
+        {"window_other", {{"kind", "Window"}, {"label", "other"}}, false, true, false},
+        {"webview_main", {{"kind", "Webview"}, {"label", "main"}}, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         core->events().clear();
-        if (!c.target.is_null()) listen("main", "veloria:close-requested", c.target, 50);
+        if (!c.target.is_null()) listen("main", "veloria:close-requested", c.target, 50, c.holds);
         const auto before = delivered("main", "veloria:close-requested").size();
         EXPECT_EQ(app->host_sink().close_requested("main"), c.destroys);
         EXPECT_EQ(delivered("main", "veloria:close-requested").size() - before,
@@ -172,7 +177,7 @@ TEST_F(EventsTest, CloseRule) {
 }
 
 TEST_F(EventsTest, CloseCommandFollowsTheCloseRule) {
-    listen("other", "veloria:close-requested", {{"kind", "Window"}, {"label", "other"}}, 60);
+    listen("other", "veloria:close-requested", {{"kind", "Window"}, {"label", "other"}}, 60, true);
     auto kept = http_json("plugin:window|close", {{"label", "other"}}, "http://velasset.localhost");
     EXPECT_EQ(kept.status, 200);
     EXPECT_NE(backend.window("other"), nullptr) << "the page's listener decides";
@@ -192,7 +197,7 @@ TEST_F(EventsTest, DestroyedWebViewLosesItsListeners) {
 }
 
 TEST_F(EventsTest, ANewDocumentDropsTheOldPagesListeners) {
-    listen("main", "veloria:close-requested", {{"kind", "Window"}, {"label", "main"}}, 90);
+    listen("main", "veloria:close-requested", {{"kind", "Window"}, {"label", "main"}}, 90, true);
     listen("main", "ping", {{"kind", "Any"}}, 91);
     listen("other", "ping", {{"kind", "Any"}}, 92);
     EXPECT_FALSE(app->host_sink().close_requested("main")) << "the page decides";

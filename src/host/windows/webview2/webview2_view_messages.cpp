@@ -133,7 +133,12 @@ void run_script(const WeakState& weak, const std::string& script) {
     execute_script(state->webview, script);
 }
 
-HRESULT deliver_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args, ScriptSink reply) {
+namespace {
+
+// The web view's own event carries the top-level document's messages; a
+// frame's event (webview2_view_frames.cpp) that frame's.
+HRESULT deliver_message_from(const WeakState& weak, FrameRole role,
+                             ICoreWebView2WebMessageReceivedEventArgs* args, ScriptSink reply) {
     auto state = weak.lock();
     if (!state || args == nullptr) return S_OK;
     CoTaskMemString text;
@@ -143,11 +148,10 @@ HRESULT deliver_web_message(const WeakState& weak, ICoreWebView2WebMessageReceiv
     std::optional<std::string> source_url;
     if (SUCCEEDED(args->get_Source(source.put())) && source.text != nullptr && source.text[0] != L'\0')
         source_url = win32::narrow(source.text);
-    state->sink->channel_message(state->label, win32::narrow(text.text), std::move(source_url), std::move(reply));
+    state->sink->channel_message_from(state->label, role, win32::narrow(text.text), std::move(source_url),
+                                      std::move(reply));
     return S_OK;
 }
-
-namespace {
 
 // Bounds on what a drag message may make the host read.
 constexpr std::size_t kDragMessageLimit = 1024;
@@ -217,6 +221,10 @@ bool forward_drag(const StatePtr& state, ICoreWebView2WebMessageReceivedEventArg
 
 }  // namespace
 
+HRESULT deliver_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args, ScriptSink reply) {
+    return deliver_message_from(weak, FrameRole::Frame, args, std::move(reply));
+}
+
 HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEventArgs* args) {
     // Bridge calls are strings; the drop script posts objects.
     CoTaskMemString text;
@@ -224,7 +232,8 @@ HRESULT on_web_message(const WeakState& weak, ICoreWebView2WebMessageReceivedEve
         if (auto state = weak.lock()) forward_drag(state, args);
         return S_OK;
     }
-    return deliver_web_message(weak, args, [weak](std::string script) { run_script(weak, script); });
+    return deliver_message_from(weak, FrameRole::Top, args,
+                                [weak](std::string script) { run_script(weak, script); });
 }
 
 Result<void> register_scripts(const StatePtr& state, const std::vector<DocumentScript>& scripts) {
