@@ -301,7 +301,7 @@ TEST_F(DecodeQueueTest, ASmallerRoomLimitsTheShareAndAFailureReleasesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto ballast = core->resources().add("main", std::make_shared<Weight>(kBudget - c.room));
+        auto ballast = core->resources().add(DocumentOwner{"main", game_origin()}, std::make_shared<Weight>(kBudget - c.room));
         ASSERT_TRUE(ballast);
         answers.clear();
         EXPECT_FALSE(ask().has_value());
@@ -311,7 +311,7 @@ TEST_F(DecodeQueueTest, ASmallerRoomLimitsTheShareAndAFailureReleasesIt) {
         EXPECT_EQ(core->resources().room("main"), c.status == 200 ? 0 : c.room) << "reservation released";
         core->resources().remove_owner("main");
     }
-    auto full = core->resources().add("main", std::make_shared<Weight>(kBudget));
+    auto full = core->resources().add(DocumentOwner{"main", game_origin()}, std::make_shared<Weight>(kBudget));
     ASSERT_TRUE(full);
     auto& refused = ask();
     ASSERT_TRUE(refused.has_value()) << "no room at all: refused before queueing";

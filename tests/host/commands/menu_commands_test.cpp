@@ -416,7 +416,7 @@ protected:
     // Leaves exactly `room` bytes of the main page's budget; the ballast's id.
     std::uint64_t leave_room(std::size_t room) {
         const std::size_t fill = core->resources().room("main") - room;
-        auto id = core->resources().add("main", std::make_shared<Ballast>(fill));
+        auto id = core->resources().add(DocumentOwner{"main", game_origin()}, std::make_shared<Ballast>(fill));
         EXPECT_EQ(core->resources().room("main"), room);
         return id.value();
     }
@@ -424,7 +424,7 @@ protected:
     std::uint64_t add_image(std::uint32_t width, std::uint32_t height) {
         RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
         for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-        return core->resources().add("main", std::make_shared<ImageResource>(std::move(image))).value();
+        return core->resources().add(DocumentOwner{"main", game_origin()}, std::make_shared<ImageResource>(std::move(image))).value();
     }
 };
 
@@ -478,8 +478,8 @@ TEST_F(MenuBudgetTest, MenusGrowOnlyWithinTheBudget) {
             EXPECT_EQ(ok("items", {{"rid", menu}}).size(), 1u) << "nothing added";
             EXPECT_EQ(core->resources().room("main"), c.room);
         }
-        ASSERT_TRUE(core->resources().close(ballast, "main"));
-        ASSERT_TRUE(core->resources().close(menu, "main"));
+        ASSERT_TRUE(core->resources().close(ballast, DocumentOwner{"main", game_origin()}));
+        ASSERT_TRUE(core->resources().close(menu, DocumentOwner{"main", game_origin()}));
     }
 
     // Edits count too: a longer text past the budget leaves the old one.
