@@ -80,7 +80,7 @@ struct TransferBench {
     }
 
     std::uint64_t add_image(std::uint32_t side) {
-        auto id = core->resources().add("main", std::make_shared<ImageResource>(RgbaImage{side, side, pixels(side)}));
+        auto id = core->resources().add(DocumentOwner{"main", origin()}, std::make_shared<ImageResource>(RgbaImage{side, side, pixels(side)}));
         return id.value();
     }
 };
