@@ -52,7 +52,10 @@ declare namespace Veloria {
   interface CloseRequestedEvent extends Event<unknown> {
     /** Label of the window that is asked to close. */
     readonly windowLabel: string;
-    /** Keeps the window open. */
+    /**
+     * Keeps the window open; the client is told at once. Without it (or a
+     * close()) within about 5 seconds of the request, the window closes.
+     */
     preventDefault(): void;
     isPreventDefault(): boolean;
   }
@@ -68,18 +71,29 @@ declare namespace Veloria {
     setDecorations(value: boolean): Promise<void>;
     /** Centres the window in its monitor's work area. */
     center(): Promise<void>;
-    /** Asks the window to close, as the user's close box does (listeners may keep it open). */
+    /**
+     * Asks the window to close, as the user's close box does (onCloseRequested
+     * handlers may keep it open). From a close handler, or after the handlers
+     * prevented the last request, it finishes that close without asking again.
+     */
     close(): Promise<void>;
-    /** Listens to events sent to this window. */
+    /**
+     * Listens to events sent to this window. Top-level document only: in a
+     * frame it rejects before anything is sent. Listeners of
+     * "veloria:close-requested" only observe; they never hold the window.
+     */
     listen<T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn>;
     /** Like listen, for the first event only. */
     once<T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn>;
     /** Sends an event to every listener (the same as event.emit). */
     emit(event: string, payload?: unknown): Promise<void>;
     /**
-     * Decides on close requests of this window. The window closes after the
-     * handler returns (or its promise settles) unless it called
-     * preventDefault().
+     * Decides on close requests of this window (top-level document only).
+     * Every handler is asked once per request, in registration order; the
+     * window closes once all have returned (or their promises settled) unless
+     * one called preventDefault(). A page that does not answer within about 5
+     * seconds, or that goes (window.close(), a reload, a dead or unresponsive
+     * renderer), does not hold the window.
      */
     onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<UnlistenFn>;
   }
@@ -271,7 +285,10 @@ declare namespace Veloria {
     /** Required: the host refuses an item without one. */
     text: string;
     enabled?: boolean;
-    /** E.g. "CmdOrCtrl+S", "Shift+F5" (Cmd and Ctrl both mean Ctrl here). */
+    /**
+     * E.g. "CmdOrCtrl+S", "Shift+F5" (Cmd and Ctrl both mean Ctrl here). The
+     * desktop's keys are refused: Alt+F4, Alt+Space, Alt+Tab, Alt+Esc, any Super.
+     */
     accelerator?: string;
     action?: (pick: MenuPick) => void;
   }
@@ -409,6 +426,10 @@ interface VeloriaShell {
     getAllWebviews(): Promise<Array<{ label: string; windowLabel: string }>>;
   };
   readonly event: {
+    /**
+     * Only the window's top-level document listens: in a frame listen and once
+     * reject before anything is sent. A frame may emit.
+     */
     listen<T = unknown>(event: string, handler: Veloria.EventCallback<T>,
                         options?: Veloria.ListenOptions): Promise<Veloria.UnlistenFn>;
     once<T = unknown>(event: string, handler: Veloria.EventCallback<T>,

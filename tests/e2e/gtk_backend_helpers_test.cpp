@@ -120,6 +120,13 @@ TEST(RelayChannel, ReadsOnlyTheIsolatedScriptsShape) {
     const Case cases[] = {
         {"({key: 'k', origin: 'https://veloria.example', text: '{}'})",
          RelayedCall{"k", "https://veloria.example", "{}"}},
+        // Only a true `top` makes the top document; anything else is a frame.
+        {"({key: 'k', origin: 'https://veloria.example', top: true, text: '{}'})",
+         RelayedCall{"k", "https://veloria.example", "{}", true}},
+        {"({key: 'k', origin: 'https://veloria.example', top: 'true', text: '{}'})",
+         RelayedCall{"k", "https://veloria.example", "{}", false}},
+        {"({key: 'k', origin: 'https://veloria.example', top: 1, text: '{}'})",
+         RelayedCall{"k", "https://veloria.example", "{}", false}},
         {R"(({key: 'k', origin: 'null', text: '\u00e9\u2028', extra: 1}))",
          RelayedCall{"k", "null", "\xC3\xA9\xE2\x80\xA8"}},
         {"({key: 'k', origin: 5, text: '{}'})", std::nullopt},
@@ -137,6 +144,7 @@ TEST(RelayChannel, ReadsOnlyTheIsolatedScriptsShape) {
             EXPECT_EQ(call->key, c.call->key);
             EXPECT_EQ(call->origin, c.call->origin);
             EXPECT_EQ(call->text, c.call->text);
+            EXPECT_EQ(call->top_document, c.call->top_document);
         }
     }
 }

@@ -96,8 +96,8 @@ public:
     // (empty while unknown).
     std::string document_origin(std::string_view label) const;
 
-    // Keeps `bytes` for the current page of web view `label` to fetch with
-    // plugin:channel|fetch; returns the piece's random id.
+    // Keeps `bytes` for the current top-level document of web view `label`
+    // to fetch with plugin:channel|fetch; returns the piece's random id.
     Result<std::string> store_channel_data(std::string_view label, std::vector<std::uint8_t> bytes);
 
     // Delivers an event to the web views whose listeners it reaches; with

@@ -58,6 +58,21 @@ TEST(MenuAccelerator, ParsesAndRejects) {
     }
 }
 
+TEST(MenuAccelerators, WindowManagementKeysStayTheDesktops) {
+    for (std::string text : {"Alt+F4", "alt+f4", "Alt+Space", "Alt+Tab", "Alt+Shift+Tab", "Alt+Esc",
+                             "Alt+Escape", "Ctrl+Alt+F4", "Super+L", "Super+Tab", "Meta+D", "Ctrl+Super+Left"}) {
+        auto parsed = parse_page_accelerator(text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_EQ(parsed.error().message,
+                  "accelerator `" + text + "` belongs to the desktop: pages cannot claim Alt+F4, Alt+Space, "
+                  "Alt+Tab, Alt+Esc or any Super combination");
+        EXPECT_TRUE(parse_accelerator(text)) << "a well-formed key: " << text;
+    }
+    for (std::string text : {"F4", "Ctrl+F4", "Alt+F5", "Alt+S", "Shift+Tab", "Ctrl+Space", "Escape"}) {
+        EXPECT_TRUE(parse_page_accelerator(text)) << text;
+    }
+}
+
 class MenuTest : public HostTest {
 protected:
     struct Answer {
@@ -210,6 +225,12 @@ TEST_F(MenuTest, CommandErrors) {
          "item `item-3` of " + menu + " takes no accelerator"},
         {"set_accelerator", {{"rid", rid}, {"id", "save"}, {"accelerator", "Ctrl+Shift"}},
          "invalid accelerator `Ctrl+Shift`: no key after the modifiers"},
+        {"set_accelerator", {{"rid", rid}, {"id", "save"}, {"accelerator", "Alt+F4"}},
+         "accelerator `Alt+F4` belongs to the desktop: pages cannot claim Alt+F4, Alt+Space, Alt+Tab, "
+         "Alt+Esc or any Super combination"},
+        {"append", {{"rid", rid}, {"items", {{{"kind", "normal"}, {"text", "Q"}, {"accelerator", "Alt+Space"}}}}},
+         "item 0: accelerator `Alt+Space` belongs to the desktop: pages cannot claim Alt+F4, Alt+Space, "
+         "Alt+Tab, Alt+Esc or any Super combination"},
         {"set_icon", {{"rid", rid}, {"id", "save"}, {"icon", image}}, "item `save` of " + menu + " is not an icon item"},
         {"popup", {{"rid", rid}, {"at", {{"x", "1"}, {"y", 2}}}}, "argument `at.x` must be a finite number"},
         {"popup", {{"rid", parent + 100}}, "resource " + std::to_string(parent + 100) + " not found"},
