@@ -44,7 +44,11 @@ Result<void> MenuRouter::popup(std::string_view label, const std::shared_ptr<Men
     MenuSurface* surface = window->menus();
     if (surface == nullptr) return make_error(kNoMenus);
     // A context menu answers the player: it takes the pointer and keyboard,
-    // so it opens only over a window they look at, and one at a time.
+    // so it opens only over a window they look at, and one at a time. An
+    // open one holds the focus itself: it is asked about first.
+    if (surface->popup_showing()) {
+        return make_error("a context menu is already open in window `" + std::string(label) + "`");
+    }
     const WindowState shown = window->state();
     if (!shown.visible || shown.minimized) {
         return make_error("window `" + std::string(label) + "` is not shown: no context menu opens");
@@ -52,9 +56,6 @@ Result<void> MenuRouter::popup(std::string_view label, const std::shared_ptr<Men
     if (!shown.focused) {
         return make_error("window `" + std::string(label) +
                           "` is not the active window: no context menu opens");
-    }
-    if (surface->popup_showing()) {
-        return make_error("a context menu is already open in window `" + std::string(label) + "`");
     }
     std::vector<Binding> bindings;
     std::uint32_t next = kFirstPopupCommand;
