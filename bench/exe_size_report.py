@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Prints what veloria.exe weighs: its stripped size, its sections, and the
+"""Prints what veloria.exe weighs: its stripped size, its sections, the
 largest contributors by the linker's map file, per object file and per
-library.
+library, and the standard library's locale, stream, regex and filesystem
+objects that were linked in (there should be none).
 
   bench/exe_size_report.py [build dir]        (default build/windows)
   bench/exe_size_report.py --exe <exe> --map <map> [--top N]
@@ -78,6 +79,13 @@ def contributors(map_path):
     return per_file
 
 
+# Members of libstdc++.a that carry its locale, stream, regex and filesystem
+# machinery; any of them costs hundreds of kilobytes through what it pulls.
+HEAVY_STDLIB_MEMBER = re.compile(
+    r"locale|facets|ios|stream|codecvt|ctype|numpunct|monetary|messages|time_members|basic_file|"
+    r"collate|regex|fs_|filesystem")
+
+
 def library_of(entry):
     match = re.match(r"^(.*?\.a)\((.*)\)$", entry)
     return os.path.basename(match.group(1)) if match else os.path.basename(entry)
@@ -125,6 +133,13 @@ def main(argv):
     print("\nlargest %d libraries and objects:" % args.top)
     for entry, size in per_library.most_common(args.top):
         print("  %9d  %5.1f%%  %s" % (size, 100.0 * size / total, entry))
+
+    heavy = sorted(((size, entry) for entry, size in per_file.items()
+                    if library_of(entry) == "libstdc++.a" and HEAVY_STDLIB_MEMBER.search(short(entry))),
+                   reverse=True)
+    print("\nstandard library locale, stream, regex and filesystem objects: %s" % (len(heavy) or "none"))
+    for size, entry in heavy:
+        print("  %9d  %s" % (size, short(entry)))
     return 0
 
 

@@ -48,8 +48,8 @@ struct UrlPatternInput {
 // Custom regexp groups run on our own automaton, in time linear in the
 // input. What it cannot run the JavaScript way (lookbehind, backreferences,
 // Unicode property escapes, class strings, inline modifiers, a repeated group
-// that can match empty, an automaton of more than 20,000 states) fails at
-// construction.
+// that can match empty, a repetition count over 100,000, an automaton of more
+// than 20,000 states) fails at construction.
 class UrlPattern {
 public:
     // Constructor-string form, with an optional base URL.
