@@ -90,6 +90,9 @@ export function createPage({ fetch } = {}) {
       error: (...parts) => page.errors.push(parts.map(String).join(' ')),
     },
     TextDecoder,
+    Blob,
+    btoa,
+    atob,
     chrome: { webview: { postMessage: (text) => page.posted.push(text) } },
     document: {
       addEventListener: (type, fn, capture) => page.listeners.push({ type, fn, capture }),

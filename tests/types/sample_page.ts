@@ -82,6 +82,8 @@ async function images(shell: VeloriaShell, dropped: string): Promise<void> {
   const dot = await Image.new(new Uint8Array([255, 0, 0, 255]), 1, 1);
   const fromFile = await Image.fromBytes(await (await fetch('/avatar.png')).arrayBuffer());
   const fromDrop = await Image.fromPath(dropped);
+  const picked = new File([new Uint8Array([0x89, 0x50])], 'picked.png');
+  await (await Image.fromBytes(picked)).close();
   const { width, height } = await fromFile.size();
   const pixels: Uint8Array = await fromDrop.rgba();
   console.log(dot.rid, width * height * 4 === pixels.length);

@@ -162,13 +162,11 @@ TEST_F(BridgeChannelTest, AnswerForAPageThatHasGoneIsDropped) {
     EXPECT_EQ(call->id, 21u) << "only the new page's call is answered";
 }
 
-TEST_F(BridgeChannelTest, BytesAnswerBecomesAnArray) {
+TEST_F(BridgeChannelTest, BytesAnswerIsOneBase64String) {
     const auto id = core->store_channel_data("main", {1, 2, 200}).value();
     auto replies = channel(channel_message("plugin:channel|fetch", {{"id", id}}), std::nullopt);
     ASSERT_EQ(replies.size(), 1u);
-    auto call = parse_run_callback(replies[0]);
-    ASSERT_TRUE(call);
-    EXPECT_EQ(call->value, nlohmann::json::array({1, 2, 200}));
+    EXPECT_EQ(replies[0], "window.__veloriaShellCore.runBytesCallback(7, \"AQLI\")");
 }
 
 class SchemeFormChannelTest : public HostTest {

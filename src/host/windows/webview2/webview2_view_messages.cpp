@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <utility>
 
@@ -130,11 +131,17 @@ HRESULT deliver_web_message(const WeakState& weak, ICoreWebView2WebMessageReceiv
     CoTaskMemString text;
     // The channel object only ever posts strings; anything else is not a call.
     if (FAILED(args->TryGetWebMessageAsString(text.put())) || text.text == nullptr) return S_OK;
+    // Measured before it is copied: of a text over the bridge's limit only
+    // enough is narrowed for the core to see that it is too long and still
+    // read its head (which comes first) to answer the call's error. Each
+    // UTF-16 unit becomes at least one byte, so the copy stays over the limit.
+    const std::size_t length = ::wcsnlen(text.text, kChannelTextReadLimit);
+    const std::wstring_view sent(text.text, length);
     CoTaskMemString source;
     std::optional<std::string> source_url;
     if (SUCCEEDED(args->get_Source(source.put())) && source.text != nullptr && source.text[0] != L'\0')
         source_url = win32::narrow(source.text);
-    state->sink->channel_message(state->label, win32::narrow(text.text), std::move(source_url), std::move(reply));
+    state->sink->channel_message(state->label, win32::narrow(sent), std::move(source_url), std::move(reply));
     return S_OK;
 }
 
