@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         source.empty() ? std::nullopt : std::optional(std::string(source));
     const auto caller = host::classify_source_url(source_url, fuzz.core->local_origins());
     if (fuzz.bridge->refusal(call->identifier, "main", caller)) return 0;
-    if (auto args = host::decode_channel_payload(text)) {
+    if (auto args = host::decode_channel_payload(text, head->bytes)) {
         if (auto* json = std::get_if<nlohmann::json>(&*args)) {
             (void)host::run_callback_script(call->callback, *json);
         }

@@ -13,7 +13,7 @@
 
 declare namespace Veloria {
   /** Arguments of a bridge call: a JSON object, or raw bytes. */
-  type InvokeArgs = Record<string, unknown> | ArrayBuffer | ArrayBufferView;
+  type InvokeArgs = Record<string, unknown> | ArrayBuffer | ArrayBufferView | Blob;
 
   /** Stops a listener; calling it again does nothing. */
   type UnlistenFn = () => Promise<void>;
@@ -100,8 +100,8 @@ declare namespace Veloria {
 }
 
 declare namespace Veloria {
-  /** Bytes the image calls take. */
-  type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView | number[];
+  /** Bytes the image calls take (a File is a Blob). */
+  type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView | Blob | number[];
 
   /** Names of the folders path.resolveDirectory knows (values of path.folders). */
   interface Folders {

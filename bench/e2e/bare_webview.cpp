@@ -2,7 +2,8 @@
 // it loads one URL, and offers the engine round trips the client's bridge
 // builds on (a script message answered by evaluating script, a script
 // message answered through the engine's reply, and a POST to a custom scheme
-// answered with a fixed body). It has no policy of any kind. It also relays
+// answered with a fixed body, or with its own body echoed). It has no policy
+// of any kind. It also relays
 // a call through an isolated script world the way the client's page scripts
 // do (a document event there and back), so the engine's share of that road
 // can be told from ours.
@@ -27,10 +28,31 @@ document.addEventListener('bare:call', (event) => {
 });
 )";
 
+// "/echo" answers with the request's own body (the bare round trip of some
+// bytes); every other path with the fixed body.
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
-    GInputStream* stream = g_memory_input_stream_new_from_data(kFixedBody, sizeof kFixedBody - 1, nullptr);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof kFixedBody - 1);
-    webkit_uri_scheme_response_set_content_type(response, "application/json");
+    GInputStream* stream = nullptr;
+    gint64 length = sizeof kFixedBody - 1;
+    const bool echo = g_strcmp0(webkit_uri_scheme_request_get_path(request), "/echo") == 0;
+    if (echo) {
+        GByteArray* body = g_byte_array_new();
+        if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+            guint8 chunk[65536];
+            gssize n = 0;
+            while ((n = g_input_stream_read(in, chunk, sizeof chunk, nullptr, nullptr)) > 0) {
+                g_byte_array_append(body, chunk, static_cast<guint>(n));
+            }
+            g_object_unref(in);
+        }
+        length = body->len;
+        GBytes* bytes = g_byte_array_free_to_bytes(body);
+        stream = g_memory_input_stream_new_from_bytes(bytes);
+        g_bytes_unref(bytes);
+    } else {
+        stream = g_memory_input_stream_new_from_data(kFixedBody, sizeof kFixedBody - 1, nullptr);
+    }
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    webkit_uri_scheme_response_set_content_type(response, echo ? "application/octet-stream" : "application/json");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
     soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");

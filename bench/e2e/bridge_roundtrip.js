@@ -12,9 +12,33 @@
     results[name] = { calls, ms: performance.now() - start };
   }
 
+  // Bytes: sides of a square RGBA image, and how many round trips of each.
+  const images = [[256, 40], [1024, 8], [2048, 4]];
+  const pixelsOf = (side) => new Uint8Array(side * side * 4).fill(7);
+
+  // Up and down: the pixels (and 8-byte header) sent, the pixels received.
+  async function timedBytes(name, side, rounds, once) {
+    await once();  // warm-up
+    const start = performance.now();
+    for (let i = 0; i < rounds; i++) await once();
+    const ms = performance.now() - start;
+    const bytes = rounds * (2 * side * side * 4 + 8);
+    results[name + "_" + side] = { calls: rounds, ms, mbps: bytes / 1048576 / (ms / 1000) };
+  }
+
   if (window.veloriaShell) {
     const invoke = window.veloriaShell.core.invoke;
     await timed("page_api", () => invoke("plugin:app|version"));
+    const Image = window.veloriaShell.image.Image;
+    for (const [side, rounds] of images) {
+      const pixels = pixelsOf(side);
+      await timedBytes("image", side, rounds, async () => {
+        const image = await Image.new(pixels, side, side);
+        const back = await image.rgba();
+        await image.close();
+        if (back.length !== pixels.length) throw new Error("short answer");
+      });
+    }
   }
   const handlers = window.webkit && window.webkit.messageHandlers;
   if (handlers && handlers.bare) {
@@ -47,6 +71,17 @@
                  "Veloria-Error": String(i + 1) },
       body: "{}",
     }).then((r) => r.json()));
+  }
+  if (handlers && handlers.bare) {
+    // The same bytes posted to a scheme that echoes them.
+    for (const [side, rounds] of images) {
+      const body = pixelsOf(side);
+      const framed = new Uint8Array(8 + body.length);
+      framed.set(body, 8);
+      await timedBytes("echo_post", side, rounds, () => fetch("barebridge://localhost/echo", {
+        method: "POST", headers: { "Content-Type": "application/octet-stream" }, body: framed,
+      }).then((r) => r.arrayBuffer()));
+    }
   }
   veloriaReport("bench", { results });
 })();

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Bridge round trip from a real page: sequential `plugin:app|version` calls
+"""Bridge round trip from a real page: sequential `plugin:app|version` calls,
+and `Image.new` + `rgba()` of 256^2, 1024^2 and 2048^2 RGBA images (MB/s,
+up and down) beside a bare POST of the same bytes that the scheme echoes,
 through the page API, in the client over its isolated-world channel and in a
 build of it whose calls go over HTTP, against the bare engine round trips (a
 script message answered through the engine's reply, the same relayed through
@@ -34,6 +36,12 @@ FIGURES = (
     ("scheme_post", "bare engine: POST to a custom scheme, fixed body"),
     ("script_message", "bare engine: script message answered by script"),
 )
+SIDES = (256, 1024, 2048)
+BYTES = (
+    ("channel", "ours, isolated-world channel"),
+    ("http", "ours, HTTP to the bridge scheme"),
+    ("echo_post", "bare engine: POST of the same bytes, echoed"),
+)
 RATIOS = (
     ("channel", "reply_channel", "ours over the channel / bare reply channel"),
     ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
@@ -65,6 +73,7 @@ def main():
                             "script_message": "script_message"}),
     )
     per_call_us = {name: [] for name, _ in FIGURES}
+    mbps = {(name, side): [] for name, _ in BYTES for side in SIDES}
 
     def wait_bench(s):
         try:
@@ -89,6 +98,11 @@ def main():
                 for page_name, name in names.items():
                     r = results[page_name]
                     per_call_us[name].append(r["ms"] * 1000.0 / r["calls"])
+                # Image.new + rgba() in our programs, the echoed POST in the bare one.
+                bytes_name = names.get("page_api", "echo_post")
+                page_prefix = "image" if "page_api" in names else "echo_post"
+                for side in SIDES:
+                    mbps[(bytes_name, side)].append(results["%s_%d" % (page_prefix, side)]["mbps"])
             print("round %d of %d done" % (round_number + 1, args.rounds), file=sys.stderr)
 
     median = {name: statistics.median(values) for name, values in per_call_us.items()}
@@ -102,6 +116,11 @@ def main():
     for ours, theirs, what in RATIOS:
         paired = statistics.median(a / b for a, b in zip(per_call_us[ours], per_call_us[theirs]))
         print("    %-44s %.2fx   %.2fx" % (what, median[ours] / median[theirs], paired))
+    print("bytes round trip (up and down), MB/s, median of the rounds:")
+    print("  %-52s %s" % ("", "  ".join("%7s" % ("%d^2" % side) for side in SIDES)))
+    for name, what in BYTES:
+        print("  %-52s %s" % (what, "  ".join("%7.1f" % statistics.median(mbps[(name, side)])
+                                                for side in SIDES)))
     print("  per round, us per call: " + "; ".join(
         "%s %s" % (name, " ".join("%.0f" % v for v in per_call_us[name])) for name, _ in FIGURES))
     return 0

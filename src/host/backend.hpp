@@ -91,7 +91,11 @@ struct SchemeRequest {
 // Backends read at most this much of a scheme request's body: one byte past
 // the bridge's limit, enough for the core to refuse an oversized body without
 // the host ever holding the rest of it.
-inline constexpr std::size_t kSchemeBodyReadLimit = 16 * 1024 * 1024 + 1;
+inline constexpr std::size_t kSchemeBodyReadLimit = 32 * 1024 * 1024 + 1;
+// Likewise for a text posted through the channel object: its length is
+// checked first, and at most this much of it is copied (the head comes first,
+// so the core can still answer the call's error).
+inline constexpr std::size_t kChannelTextReadLimit = 4096 + (32 * 1024 * 1024 + 2) / 3 * 4 + 1;
 
 struct SchemeResponse {
     int status = 200;

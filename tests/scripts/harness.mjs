@@ -92,6 +92,9 @@ export function createPage({ fetch, frame = false } = {}) {
     },
     TextDecoder,
     crypto: globalThis.crypto,
+    Blob,
+    btoa,
+    atob,
     chrome: { webview: { postMessage: (text) => page.posted.push(text) } },
     document: {
       addEventListener: (type, fn, capture) => page.listeners.push({ type, fn, capture }),

@@ -95,7 +95,7 @@ test('403 with an empty body (wrong key) leaves the call pending and keeps HTTP'
   assert.deepEqual(page.warnings, []);
 });
 
-test('raw bytes go as octet-stream over HTTP and as numbers over the channel', async (t) => {
+test('raw bytes go as octet-stream over HTTP and as one base64 string over the channel', async (t) => {
   const payloads = {
     'Uint8Array': () => new Uint8Array([7, 8, 9]),
     'ArrayBuffer': () => new Uint8Array([7, 8, 9]).buffer,
@@ -115,7 +115,8 @@ test('raw bytes go as octet-stream over HTTP and as numbers over the channel', a
       const channel = createPage().load(hostScripts());
       invoke(channel, 'plugin:image|from_bytes', make());
       await settle();
-      assert.deepEqual(channel.messages()[0].payload, [7, 8, 9]);
+      assert.equal(channel.messages()[0].bytes, true);
+      assert.equal(channel.messages()[0].payload, 'BwgJ');
     });
   }
 });
@@ -283,7 +284,7 @@ test('builtins a page replaces after start-up never see a channel call or its ke
   const messages = page.messages();
   assert.equal(messages.length, 2, 'the runtime channel taken at start-up carried both calls');
   assert.equal(messages[0].key, defaults.key);
-  assert.deepEqual(messages[0].payload, [1, 2]);
+  assert.equal(messages[0].payload, 'AQI=');
   for (const text of page.posted) {
     assert.equal(Object.keys(JSON.parse(text)).at(-1), 'payload', 'the payload comes last');
   }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "host/bridge/bridge.hpp"
 #include "host/scripts/script_sources.hpp"
 #include "main/scripts/hotkey_script.hpp"
 
@@ -203,6 +204,18 @@ TEST(PageScripts, EmbeddedTextsAreTheFilesByteForByte) {
         ASSERT_FALSE(text.empty()) << file;
         EXPECT_EQ(embedded, text) << file;
     }
+}
+
+TEST(PageScripts, ScriptsMeasureCallsByTheHostsLimits) {
+    // The page refuses what the host would: same numbers, same text.
+    const auto bridge = read_source("src/host/scripts/bridge.js");
+    EXPECT_NE(bridge.find("const maxPayload = " + std::to_string(kMaxCallPayload) + ";"), std::string::npos);
+    EXPECT_NE(bridge.find("'" + std::string(kCallTooLarge) + "'"), std::string::npos);
+    const auto isolated = read_source("src/host/gtk/isolated_bridge.js");
+    EXPECT_NE(isolated.find("const maxText = " + std::to_string(kMaxHeadText) + " + " +
+                            std::to_string(base64_length(kMaxCallPayload)) + ";"),
+              std::string::npos);
+    EXPECT_NE(isolated.find("'" + std::string(kCallTooLarge) + "'"), std::string::npos);
 }
 
 }  // namespace

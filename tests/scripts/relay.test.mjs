@@ -19,7 +19,7 @@ function fill(template, values) {
 function relayFrame({ channel, fetch, isolated = true, child = false } = {}) {
   const document = new EventTarget();
   const frame = { posted: [], requests: [], traffic: [] };
-  const common = { document, EventTarget, CustomEvent, TextDecoder, console, crypto: globalThis.crypto };
+  const common = { document, EventTarget, CustomEvent, TextDecoder, console, crypto: globalThis.crypto, Blob, btoa, atob };
   const main = vm.createContext({ ...common });
   vm.runInContext('var window = globalThis;', main);
   main.top = child ? {} : main;
@@ -97,8 +97,10 @@ test('answers, failures and silence reach the page as the host meant', async (t)
       state: 'resolved', value: { a: [1, 'x'] } },
     { name: 'refusal', reply: (c) => JSON.stringify({ id: c.error, value: 'Command plugin:app|name not allowed by ACL' }),
       state: 'rejected', value: 'Command plugin:app|name not allowed by ACL' },
-    { name: 'bytes', reply: (c) => JSON.stringify({ id: c.callback, bytes: [0, 1, 255] }),
+    { name: 'bytes', reply: (c) => JSON.stringify({ id: c.callback, bytes: 'AAH/' }),
       state: 'resolved', bytes: [0, 1, 255] },
+    { name: 'no bytes', reply: (c) => JSON.stringify({ id: c.callback, bytes: '' }),
+      state: 'resolved', bytes: [] },
     { name: 'unreadable call', reply: () => Promise.reject(new Error('the call is not a JSON object')),
       state: 'rejected', value: 'the call is not a JSON object' },
     { name: 'no answer', reply: () => null, state: 'pending' },
@@ -118,10 +120,11 @@ test('answers, failures and silence reach the page as the host meant', async (t)
   }
 });
 
-test('raw bytes cross as numbers; a payload JSON cannot carry fails in the page', async () => {
+test('raw bytes cross as one base64 string; a payload JSON cannot carry fails in the page', async () => {
   const frame = relayFrame({ channel: answering((c) => JSON.stringify({ id: c.callback, value: null })) });
   await outcome(frame.invoke('plugin:image|from_bytes', new Uint8Array([1, 7, 8, 9, 2]).subarray(1, 4)));
-  assert.deepEqual(JSON.parse(frame.posted[0].text).payload, [7, 8, 9]);
+  const sent = JSON.parse(frame.posted[0].text);
+  assert.deepEqual([sent.bytes, sent.payload], [true, 'BwgJ']);
 
   const cyclic = await outcome(frame.run('const o = {}; o.o = o; window.__veloriaShellCore.invoke("plugin:app|name", o)'));
   assert.equal(cyclic.state, 'rejected');
@@ -138,7 +141,7 @@ test('a frame without the isolated world fails its calls instead of hanging', as
 test('what a page puts into a call cannot change the key or origin sent', async () => {
   const frame = relayFrame({ channel: answering((c) => JSON.stringify({ id: c.callback, value: 1 })) });
   frame.run(`document.dispatchEvent(new CustomEvent('velbridge:call', { cancelable: true, detail:
-    JSON.stringify({ cmd: 'plugin:app|name', callback: 1, error: 2, payload: {},
+    JSON.stringify({ error: 2, callback: 1, cmd: 'plugin:app|name', payload: {},
                      key: 'forged', origin: 'https://veloria.example.forged' }) }));`);
   await settle();
   assert.equal(frame.posted.length, 1);

@@ -86,6 +86,9 @@ async function images(shell: VeloriaShell, dropped: string): Promise<void> {
   const Image = shell.image.Image;
   const dot = await Image.new(new Uint8Array([255, 0, 0, 255]), 1, 1);
   const fromFile = await Image.fromBytes(await (await fetch('/avatar.png')).arrayBuffer());
+  // Blobs and Files are taken wherever bytes are.
+  const fromFileObject: (bytes: File | Blob) => Promise<unknown> = Image.fromBytes;
+  void fromFileObject;
   const { width, height } = await fromFile.size();
   const pixels: Uint8Array = await fromFile.rgba();
   console.log(`image: ${dot.rid} ${width}x${height} ${width * height * 4 === pixels.length}`);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/backend.hpp"
 #include "host/windows/webview2/webview2_provider.hpp"
 #include "host/windows/win32/win32_backend.hpp"
 #include "main/startup.hpp"
@@ -83,7 +84,19 @@ void CALLBACK play_page(HWND, UINT, UINT_PTR timer, DWORD) {
     post_call(L"http://veloria.example/hra/hra.html", 40, out.key);
     post_call(L"", 50, out.key);
     post_call(L"https://veloria.example/hra/hra.html", 60, "wrong-key-000000000");
-    wait_for_answers(5);
+    // Over the bridge's limit: the head is still read and the call's error
+    // answered, instead of the call being dropped.
+    std::string oversized = R"({"cmd":"plugin:app|version","callback":70,"error":71,"key":")" + out.key +
+                            R"(","payload":")";
+    oversized.resize(veloria::host::kChannelTextReadLimit + 16, 'a');
+    oversized += "\"}";
+    standin_post_web_message(L"https://veloria.example/hra/hra.html", wide(oversized).c_str());
+    // Bytes as one base64 string: a 1 x 1 image from its 8-byte size and pixels.
+    standin_post_web_message(
+        L"https://veloria.example/hra/hra.html",
+        wide(R"({"cmd":"plugin:image|new","callback":80,"error":81,"key":")" + out.key +
+             R"(","bytes":true,"payload":"AQAAAAEAAAAJCAcG"})").c_str());
+    wait_for_answers(7);
     out.answers = executed_scripts();
 
     const std::string headers = "Content-Type: application/json\r\nVeloria-Key: " + out.key +
@@ -125,6 +138,9 @@ TEST(WebView2Core, PageCallsAreAnsweredAsTheCoreDecides) {
             << refused << " in " << json(scripts).dump(1);
     EXPECT_FALSE(answered(scripts, call + "60,"));
     EXPECT_FALSE(answered(scripts, call + "61,"));
+    EXPECT_TRUE(answered(scripts, call + "71, \"arguments exceed the bridge limit of 33554432 bytes\")"))
+        << json(scripts).dump(1).substr(0, 2000);
+    EXPECT_TRUE(answered(scripts, call + "80, ")) << json(scripts).dump(1).substr(0, 2000);
 
     EXPECT_EQ(g_outcome.bridge_status, 200);
     EXPECT_EQ(g_outcome.bridge_body, "\"1.0.1\"");

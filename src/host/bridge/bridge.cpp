@@ -63,6 +63,11 @@ void Bridge::dispatch(std::string identifier, Payload args, std::string_view win
                     std::string(webview_label), std::move(caller_origin), role};
     CommandReply reply = [settle = std::move(settle)](Result<CommandOutput> result) {
         if (result) {
+            // Refused before any transport builds its form of the answer.
+            const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&result.value());
+            if (bytes != nullptr && bytes->size() > kMaxAnswer) {
+                return settle(CallFailure{400, std::string(kAnswerTooLarge)});
+            }
             settle(std::move(result.value()));
         } else {
             settle(CallFailure{400, std::move(result.error().message)});

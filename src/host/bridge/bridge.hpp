@@ -11,14 +11,27 @@
 
 #include "definition/permission_set.hpp"
 #include "host/backend.hpp"
+#include "host/bridge/base64.hpp"
 #include "host/bridge/bridge_host.hpp"
 #include "host/bridge/command.hpp"
 
 namespace veloria::host {
 
-// Largest request body or channel text the bridge reads.
-inline constexpr std::size_t kMaxBridgeBody = 16 * 1024 * 1024;
-static_assert(kSchemeBodyReadLimit == kMaxBridgeBody + 1);
+// Largest arguments of a call: the JSON text, or the bytes themselves, not
+// the form a transport carries them in (docs/page-api.md, Limits).
+inline constexpr std::size_t kMaxCallPayload = 32 * 1024 * 1024;
+static_assert(kSchemeBodyReadLimit == kMaxCallPayload + 1);
+// Largest answer: a 4096 x 4096 RGBA image's pixels fit.
+inline constexpr std::size_t kMaxAnswer = 64 * 1024 * 1024;
+// Longest head (key, command, ids) of a channel message, before "payload".
+inline constexpr std::size_t kMaxHeadText = 4096;
+// Longest channel or relayed text: a head and the largest payload in base64.
+inline constexpr std::size_t kMaxChannelText = kMaxHeadText + base64_length(kMaxCallPayload);
+static_assert(kChannelTextReadLimit == kMaxChannelText + 1);
+
+// The fixed refusals of an oversized call or answer, on every transport.
+inline constexpr std::string_view kCallTooLarge = "arguments exceed the bridge limit of 33554432 bytes";
+inline constexpr std::string_view kAnswerTooLarge = "the answer exceeds the bridge limit of 67108864 bytes";
 
 // Request headers of a call over HTTP.
 inline constexpr std::string_view kKeyHeader = "Veloria-Key";

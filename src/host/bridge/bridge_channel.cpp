@@ -1,5 +1,6 @@
 // Bridge calls over the channel object: one JSON text per call, answered by
 // evaluating runCallback in the calling document.
+#include "host/bridge/base64.hpp"
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/bridge_decode.hpp"
 #include "host/bridge/caller_identity.hpp"
@@ -8,11 +9,24 @@
 namespace veloria::host {
 namespace {
 
-nlohmann::json answer_value(CommandOutput output) {
+// Bytes go as one base64 string literal, which the page scripts turn back
+// into a Uint8Array; it needs no escaping, so it is written straight in.
+// Bytes over the answer limit never get here (Bridge::dispatch); a JSON text
+// over it fails the call through `error`.
+std::string answer_script(std::uint64_t callback, std::uint64_t error, CommandOutput output) {
     if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&output)) {
-        return nlohmann::json(std::move(*bytes));  // an array of byte values
+        std::string script = "window.__veloriaShellCore.runBytesCallback(" + std::to_string(callback) + ", \"";
+        script.reserve(script.size() + base64_length(bytes->size()) + 2);
+        base64_append(*bytes, script);
+        script += "\")";
+        return script;
     }
-    return std::move(std::get<nlohmann::json>(output));
+    std::string value = script_json(std::get<nlohmann::json>(output));
+    if (value.size() > kMaxAnswer) return run_callback_script(error, nlohmann::json(kAnswerTooLarge));
+    std::string script = run_callback_opening(callback);
+    script += value;
+    script += ')';
+    return script;
 }
 
 }  // namespace
@@ -31,13 +45,14 @@ void Bridge::handle_channel(std::string_view window_label, std::string_view text
     auto fail = [&](std::string failure) {
         reply(run_callback_script(*head->error, nlohmann::json(std::move(failure))));
     };
+    if (head->oversized) return fail(std::string(kCallTooLarge));
     if (auto* invalid = std::get_if<std::string>(&head->call)) return fail(std::move(*invalid));
     auto& call = std::get<CallHead>(head->call);
 
     // Who called and whether it may: decided before the payload is parsed.
     const auto caller = classify_source_url(source_url, host_.local_origins());
     if (auto refused = refusal(call.identifier, window_label, caller)) return fail(refused->text);
-    auto args = decode_channel_payload(text);
+    auto args = decode_channel_payload(text, head->bytes);
     if (!args) return fail(args.error().message);
 
     std::string caller_origin = "null";
@@ -53,7 +68,7 @@ void Bridge::handle_channel(std::string_view window_label, std::string_view text
                  if (auto* failure = std::get_if<CallFailure>(&outcome)) {
                      reply(run_callback_script(err, nlohmann::json(failure->text)));
                  } else {
-                     reply(run_callback_script(ok, answer_value(std::move(std::get<CommandOutput>(outcome)))));
+                     reply(answer_script(ok, err, std::move(std::get<CommandOutput>(outcome))));
                  }
              });
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "host/bridge/base64.hpp"
 #include "host/bridge/page_json.hpp"
 #include "host/bridge/run_key.hpp"
 #include "host/host_schemes.hpp"
@@ -39,11 +40,14 @@ std::string_view media_type(std::string_view content_type) {
     return content_type;
 }
 
-// Collects the plain values at the top level of the message and stops at
-// "payload", so a refused call never has its arguments parsed.
+// Reads the head's known fields, each a plain value within its bound, and
+// stops at "payload", so a refused call never has its arguments parsed. Any
+// other field, a repeated one, or one out of bounds makes it no call.
 class HeadReader final : public Json::json_sax_t {
 public:
-    Json fields = Json::object();
+    std::optional<std::string> sent_key, cmd;
+    std::optional<Json> callback, error;
+    bool bytes = false;
     bool reached_payload = false;
     bool ended = false;
 
@@ -64,7 +68,12 @@ public:
             reached_payload = true;
             return false;
         }
-        key_ = std::move(name);
+        field_ = Field::None;
+        for (const auto& [known, field] : kFields) {
+            if (name == known) field_ = field;
+        }
+        if (field_ == Field::None || (seen_ & bit(field_)) != 0) return false;
+        seen_ |= bit(field_);
         return true;
     }
     bool end_object() override {
@@ -78,20 +87,53 @@ public:
     }
 
 private:
+    enum class Field { None, Key, Cmd, Callback, Error, Bytes };
+    static constexpr std::pair<std::string_view, Field> kFields[] = {
+        {"key", Field::Key}, {"cmd", Field::Cmd}, {"callback", Field::Callback},
+        {"error", Field::Error}, {"bytes", Field::Bytes}};
+    // The run's key is 20 characters; a command identifier is short.
+    static constexpr std::size_t kMaxKey = 64;
+    static constexpr std::size_t kMaxCommand = 1024;
+
+    static unsigned bit(Field field) { return 1u << static_cast<unsigned>(field); }
+
     bool value(Json v) {
         if (depth_ != 1) return false;
-        fields[key_] = std::move(v);
-        return true;
+        switch (field_) {
+        // Another plain value is a wrong key, or a call without a command,
+        // answered as such; only a text is bounded.
+        case Field::Key:
+            if (v.is_string() && v.get_ref<const std::string&>().size() > kMaxKey) return false;
+            if (v.is_string()) sent_key = std::move(v.get_ref<std::string&>());
+            return true;
+        case Field::Cmd:
+            if (v.is_string() && v.get_ref<const std::string&>().size() > kMaxCommand) return false;
+            if (v.is_string()) cmd = std::move(v.get_ref<std::string&>());
+            return true;
+        case Field::Callback:
+            callback = std::move(v);
+            return true;
+        case Field::Error:
+            error = std::move(v);
+            return true;
+        case Field::Bytes:
+            if (!v.is_boolean()) return false;
+            bytes = v.get<bool>();
+            return true;
+        case Field::None:
+            break;
+        }
+        return false;
     }
 
     std::size_t depth_ = 0;
-    std::string key_;
+    Field field_ = Field::None;
+    unsigned seen_ = 0;
 };
 
-std::optional<std::uint64_t> field_id(const Json& fields, const char* name) {
-    auto it = fields.find(name);
-    if (it == fields.end()) return std::nullopt;
-    return page_integer(*it);
+std::optional<std::uint64_t> field_id(const std::optional<Json>& field) {
+    if (!field) return std::nullopt;
+    return page_integer(*field);
 }
 
 }  // namespace
@@ -102,10 +144,7 @@ std::variant<CallHead, CallFailure> read_http_head(const SchemeRequest& request,
     if (!sent_key || !run_key_matches(*sent_key, run_key)) return CallFailure{403, ""};
     // Backends stop reading at one byte past the limit, so this is all the
     // size a page can make the host hold.
-    if (request.body.size() > kMaxBridgeBody) {
-        return CallFailure{413, "request body exceeds the bridge limit of " +
-                                    std::to_string(kMaxBridgeBody) + " bytes"};
-    }
+    if (request.body.size() > kMaxCallPayload) return CallFailure{413, std::string(kCallTooLarge)};
     auto identifier = command_from_url(request.url);
     if (!identifier) return CallFailure{400, "the request URL names no command"};
     const auto callback = header_id(find_header(request.headers, kCallbackHeader));
@@ -132,37 +171,47 @@ Result<Payload> decode_http_body(const SchemeRequest& request) {
 }
 
 std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_view run_key) {
-    if (text.size() > kMaxBridgeBody) return std::nullopt;
+    // The head is bounded, so only its first part is ever read here, however
+    // long the text.
+    const std::string_view head_text = text.substr(0, kMaxHeadText);
     HeadReader reader;
-    Json::sax_parse(text.begin(), text.end(), &reader);
+    Json::sax_parse(head_text.begin(), head_text.end(), &reader);
     if (!reader.reached_payload && !reader.ended) return std::nullopt;
-    const Json& fields = reader.fields;
 
     ChannelHead head;
-    auto key = fields.find("key");
-    head.key_matches = key != fields.end() && key->is_string() &&
-                       run_key_matches(key->get_ref<const std::string&>(), run_key);
-    head.error = field_id(fields, "error");
-    const auto callback = field_id(fields, "callback");
-    auto cmd = fields.find("cmd");
+    head.key_matches = reader.sent_key && run_key_matches(*reader.sent_key, run_key);
+    head.error = field_id(reader.error);
+    head.bytes = reader.bytes;
+    head.oversized = text.size() > kMaxChannelText ||
+                     (!reader.bytes && text.size() > kMaxHeadText + kMaxCallPayload);
+    const auto callback = field_id(reader.callback);
     if (!callback) {
         head.call = std::string("invalid `callback`: expected a non-negative integer");
-    } else if (cmd == fields.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+    } else if (!reader.cmd || reader.cmd->empty()) {
         head.call = std::string("invalid `cmd`: expected the command identifier as a string");
     } else {
-        head.call = CallHead{cmd->get<std::string>(), *callback, head.error.value_or(0)};
+        head.call = CallHead{std::move(*reader.cmd), *callback, head.error.value_or(0)};
     }
     return head;
 }
 
-Result<Payload> decode_channel_payload(std::string_view text) {
+Result<Payload> decode_channel_payload(std::string_view text, bool bytes) {
     // The message object around the arguments is the channel's own level.
     auto message = parse_page_json(text, "the message", 1);
     if (!message) return message.error();
     if (!message->is_object()) return make_error("the message is not a JSON object");
     auto payload = message->find("payload");
-    if (payload == message->end()) return Payload{Json(nullptr)};
-    return Payload{std::move(*payload)};
+    if (!bytes) {
+        if (payload == message->end()) return Payload{Json(nullptr)};
+        return Payload{std::move(*payload)};
+    }
+    if (payload == message->end() || !payload->is_string()) {
+        return make_error("the bytes of the call must be a base64 string");
+    }
+    auto decoded = base64_decode(payload->get_ref<const std::string&>());
+    if (!decoded) return make_error("the bytes of the call are not valid base64");
+    if (decoded->size() > kMaxCallPayload) return make_error(std::string(kCallTooLarge));
+    return Payload{std::move(*decoded)};
 }
 
 }  // namespace veloria::host

@@ -35,12 +35,16 @@ struct ChannelHead {
     bool key_matches = false;
     std::optional<std::uint64_t> error;        // absent: no callback can be answered
     std::variant<CallHead, std::string> call;  // the call, or why it cannot be made
+    bool bytes = false;      // the payload is bytes, as a base64 string
+    bool oversized = false;  // the text is over the bridge's limit: answer kCallTooLarge
 };
-// Absent when the text is no message at all (not a JSON object, over the
-// limit, or not in the form the page scripts send: the head's fields are
-// plain values and come before "payload").
+// Absent when the text is no message at all: not a JSON object, or not in the
+// form the page scripts send (only the known head fields, each a plain value
+// within its bound, all within the first kMaxHeadText characters and before
+// "payload"). Only that first part of the text is read.
 std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_view run_key);
-// The message's "payload" (null when it has none).
-Result<Payload> decode_channel_payload(std::string_view text);
+// The message's "payload" (null when it has none); with `bytes`, the bytes
+// its base64 string carries.
+Result<Payload> decode_channel_payload(std::string_view text, bool bytes);
 
 }  // namespace veloria::host

@@ -38,9 +38,12 @@ SchemeResponse outcome_response(CallOutcome outcome, std::optional<std::string_v
         response.headers.push_back({"Content-Type", "application/octet-stream"});
         response.body = std::move(*bytes);
     } else {
+        std::string text = std::get<nlohmann::json>(output).dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        // Bytes over the answer limit never get here (Bridge::dispatch).
+        if (text.size() > kMaxAnswer) return text_response(400, kAnswerTooLarge, origin);
         response.headers.push_back({"Content-Type", "application/json"});
-        response.body = bytes_of(std::get<nlohmann::json>(output).dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace));
+        response.body = bytes_of(text);
     }
     return response;
 }

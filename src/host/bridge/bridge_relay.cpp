@@ -1,6 +1,7 @@
 // Bridge calls relayed from a frame's isolated script world: the key and the
 // caller's origin come from that world, which the page cannot reach; the call
 // itself is the page scripts' JSON text. Answers go back as JSON data.
+#include "host/bridge/base64.hpp"
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/bridge_decode.hpp"
 #include "host/bridge/caller_identity.hpp"
@@ -13,19 +14,30 @@ RelayAnswer unreadable(std::string text) {
     return RelayAnswer{RelayAnswer::Kind::Unreadable, std::move(text)};
 }
 
-RelayAnswer answer(std::uint64_t id, CommandOutput output) {
-    nlohmann::json text = {{"id", id}};
-    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&output)) {
-        text["bytes"] = std::move(*bytes);
+// {"id":<id>,"value":<JSON>}, or {"id":<id>,"bytes":"<base64>"}: written
+// straight into one text, the bytes encoded in place. Bytes over the answer
+// limit never get here (Bridge::dispatch); a JSON text over it fails the
+// call through `error_id`.
+RelayAnswer answer(std::uint64_t id, const CommandOutput& output, std::uint64_t error_id) {
+    std::string text = "{\"id\":" + std::to_string(id);
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&output)) {
+        text.reserve(text.size() + base64_length(bytes->size()) + 12);
+        text += ",\"bytes\":\"";
+        base64_append(*bytes, text);
+        text += "\"}";
     } else {
-        text["value"] = std::move(std::get<nlohmann::json>(output));
+        std::string value = std::get<nlohmann::json>(output).dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (value.size() > kMaxAnswer) return answer(error_id, nlohmann::json(kAnswerTooLarge), error_id);
+        text += ",\"value\":";
+        text += value;
+        text += '}';
     }
-    return RelayAnswer{RelayAnswer::Kind::Answer,
-                       text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    return RelayAnswer{RelayAnswer::Kind::Answer, std::move(text)};
 }
 
-RelayAnswer failure(std::uint64_t id, std::string text) {
-    return answer(id, nlohmann::json(std::move(text)));
+RelayAnswer failure(std::uint64_t id, std::string_view text) {
+    return answer(id, CommandOutput{nlohmann::json(text)}, id);
 }
 
 }  // namespace
@@ -37,16 +49,10 @@ void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, Rel
     }
     // The head only: the payload is parsed once the call is admitted.
     auto head = read_channel_head(call.text, host_.key());
-    if (!head) {
-        if (call.text.size() > kMaxBridgeBody) {
-            return reply(unreadable("call of " + std::to_string(call.text.size()) +
-                                    " bytes exceeds the bridge limit of " +
-                                    std::to_string(kMaxBridgeBody) + " bytes"));
-        }
-        return reply(unreadable("the call is not a JSON object in the page scripts' form"));
-    }
+    if (!head) return reply(unreadable("the call is not a JSON object in the page scripts' form"));
     if (!head->error) return reply(unreadable("invalid `error`: expected a non-negative integer"));
     const std::uint64_t error_id = *head->error;
+    if (head->oversized) return reply(failure(error_id, kCallTooLarge));
     if (auto* invalid = std::get_if<std::string>(&head->call)) {
         return reply(failure(error_id, std::move(*invalid)));
     }
@@ -57,7 +63,7 @@ void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, Rel
     if (auto refused = refusal(head_call.identifier, window_label, caller)) {
         return reply(failure(error_id, std::move(refused->text)));
     }
-    auto args = decode_channel_payload(call.text);
+    auto args = decode_channel_payload(call.text, head->bytes);
     if (!args) return reply(failure(error_id, std::move(args.error().message)));
 
     std::string caller_origin = call.origin.empty() ? std::string("null") : call.origin;
@@ -71,7 +77,7 @@ void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, Rel
                  if (auto* failed = std::get_if<CallFailure>(&outcome)) {
                      return reply(failure(err, std::move(failed->text)));
                  }
-                 reply(answer(ok, std::move(std::get<CommandOutput>(outcome))));
+                 reply(answer(ok, std::get<CommandOutput>(outcome), err));
              });
 }
 

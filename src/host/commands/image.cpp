@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/bridge/bridge.hpp"
 #include "host/commands/arguments.hpp"
 #include "host/commands/groups.hpp"
 #include "host/core/application_core.hpp"
@@ -15,7 +16,7 @@ namespace veloria::host {
 namespace {
 
 // Largest image file from_path reads; a page's own bytes are bounded by the
-// bridge's body limit.
+// bridge's limit on arguments.
 constexpr std::uintmax_t kMaxImageFile = 64 * 1024 * 1024;
 
 // Width and height ahead of the pixels in the byte form of `new`, each a
@@ -200,6 +201,8 @@ Result<std::shared_ptr<ImageResource>> image_of(ApplicationCore& core, const Inv
 void rgba(ApplicationCore& core, Invocation call, CommandReply reply) {
     auto image = image_of(core, call);
     if (!image) return reply(image.error());
+    // Refused before the copy of the pixels is made.
+    if ((*image)->image().pixels.size() > kMaxAnswer) return reply(make_error(std::string(kAnswerTooLarge)));
     reply(CommandOutput{(*image)->image().pixels});
 }
 

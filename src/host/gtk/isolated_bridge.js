@@ -17,6 +17,14 @@
   const handlers = self.webkit && self.webkit.messageHandlers;
   // Absent when the host could not register it: HTTP requests instead.
   const channel = handlers ? handlers.velbridge : undefined;
+  // The longest call text the host reads (a head and the largest arguments
+  // in base64), and its answer to a longer one. The page scripts refuse such
+  // a call before sending it; a page's own event gets the same answer here,
+  // so no text over the limit is ever copied into the host.
+  const maxText = 4096 + 44739244;
+  const tooLarge = 'arguments exceed the bridge limit of 33554432 bytes';
+  // The page scripts write the error id first.
+  const errorIdAtStart = /^\{"error":(\d{1,16}),/;
 
   function deliver(text) {
     doc.dispatchEvent(new CustomEvent(answerEvent, { detail: text }));
@@ -45,6 +53,30 @@
     return (header || '').split(';')[0].trim().toLowerCase();
   }
 
+  function toBase64(buffer) {
+    const bytes = new Uint8Array(buffer);
+    if (typeof bytes.toBase64 === 'function') {
+      return bytes.toBase64();
+    }
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+    }
+    return btoa(binary);
+  }
+
+  function fromBase64(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') {
+      return Uint8Array.fromBase64(text);
+    }
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) {
+      bytes[i] = binary.charCodeAt(i);
+    }
+    return bytes;
+  }
+
   function deliverResponse(call, response, buffer) {
     // Wrong key: the host gives no answer, so neither does the call.
     if (response.status === 403 && buffer.byteLength === 0) {
@@ -53,7 +85,7 @@
     const id = response.status === 200 ? call.callback : call.error;
     const type = mediaType(response.headers.get('Content-Type'));
     if (type === 'application/octet-stream') {
-      deliver(JSON.stringify({ id, bytes: Array.from(new Uint8Array(buffer)) }));
+      deliver('{"id":' + JSON.stringify(id) + ',"bytes":"' + toBase64(buffer) + '"}');
       return;
     }
     let value = new TextDecoder().decode(buffer);
@@ -70,23 +102,35 @@
 
   // The engine adds the frame's Origin header; the host reads the caller
   // from it as it reads `origin` on the channel.
-  function sendOverHttp(call) {
+  function sendOverHttp(text) {
+    let call;
+    let body;
+    try {
+      call = JSON.parse(text);
+      body = call.bytes === true ? fromBase64(call.payload)
+        : JSON.stringify(call.payload === undefined ? {} : call.payload);
+    } catch (error) {
+      fail({ error: errorId(text) }, 'the call is not a JSON object in the page scripts\' form');
+      return;
+    }
     fetch(origin + '/' + encodeURIComponent(call.cmd), {
       method: 'POST',
       headers: {
-        'Content-Type': 'application/json',
+        'Content-Type': call.bytes === true ? 'application/octet-stream' : 'application/json',
         'Veloria-Key': key,
         'Veloria-Callback': String(call.callback),
         'Veloria-Error': String(call.error),
       },
-      body: JSON.stringify(call.payload === undefined ? {} : call.payload),
+      body,
     }).then((response) => response.arrayBuffer().then(
       (buffer) => deliverResponse(call, response, buffer)))
       .catch((error) => fail(call, 'the bridge cannot be reached from this page: ' + reason(error)));
   }
 
-  function isId(value) {
-    return Number.isSafeInteger(value) && value >= 0;
+  function errorId(text) {
+    const found = errorIdAtStart.exec(text.slice(0, 32));
+    const id = found ? Number(found[1]) : -1;
+    return Number.isSafeInteger(id) ? id : -1;
   }
 
   doc.addEventListener(callEvent, (event) => {
@@ -94,21 +138,20 @@
     if (typeof text !== 'string') {
       return;
     }
-    let call;
-    try {
-      call = JSON.parse(text);
-    } catch (error) {
-      return;
-    }
-    // Without an error id a call could not even fail: left to the page.
-    if (call === null || typeof call !== 'object' || !isId(call.error)) {
+    // Only the error id is read here; the host reads the rest. Without an
+    // error id a call could not even fail: left to the page.
+    const error = errorId(text);
+    if (error < 0) {
       return;
     }
     event.preventDefault();
-    if (channel) {
+    const call = { error };
+    if (text.length > maxText) {
+      fail(call, tooLarge);
+    } else if (channel) {
       sendOverChannel(call, text);
     } else {
-      sendOverHttp(call);
+      sendOverHttp(text);
     }
   });
 })();

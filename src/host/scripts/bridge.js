@@ -48,8 +48,112 @@
     }
   }
 
+  // --- bytes and limits on the wire ---
+  // The largest arguments a call may carry (the JSON text in UTF-8, or the
+  // bytes themselves), the same on every transport; the host answers a
+  // larger one with the same text (docs/page-api.md, Limits).
+  const maxPayload = 33554432;
+  const tooLarge = 'arguments exceed the bridge limit of 33554432 bytes';
+  const Bytes = Uint8Array;
+  const objectTag = Object.prototype.toString;
+  const isView = ArrayBuffer.isView;
+  const apply = Reflect.apply;
+  const fromCharCode = String.fromCharCode;
+  const charCodeAt = String.prototype.charCodeAt;
+  const encode64 = typeof window.btoa === 'function' ? window.btoa.bind(window) : null;
+  const decode64 = typeof window.atob === 'function' ? window.atob.bind(window) : null;
+  // The engine's own codec where it has one (they are exact inverses of
+  // btoa/atob over bytes).
+  const nativeTo64 = Bytes.prototype.toBase64;
+  const nativeFrom64 = Bytes.fromBase64;
+  const BlobType = typeof window.Blob === 'function' ? window.Blob : null;
+  const blobBytes = BlobType ? BlobType.prototype.arrayBuffer : null;
+
+  function isBytes(value) {
+    return isView(value) || apply(objectTag, value, []) === '[object ArrayBuffer]';
+  }
+
+  function isBlob(value) {
+    const tag = apply(objectTag, value, []);
+    return blobBytes !== null && (tag === '[object Blob]' || tag === '[object File]');
+  }
+
+  // An ArrayBuffer or any view as a Uint8Array over the same memory.
+  function byteView(value) {
+    return isView(value) ? new Bytes(value.buffer, value.byteOffset, value.byteLength) : new Bytes(value);
+  }
+
+  function toBase64(value) {
+    const bytes = byteView(value);
+    if (typeof nativeTo64 === 'function') {
+      return apply(nativeTo64, bytes, []);
+    }
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) {
+      binary += apply(fromCharCode, null, bytes.subarray(at, at + 0x8000));
+    }
+    return encode64(binary);
+  }
+
+  function fromBase64(text) {
+    if (typeof nativeFrom64 === 'function') {
+      return apply(nativeFrom64, Bytes, [text]);
+    }
+    const binary = decode64(text);
+    const bytes = new Bytes(binary.length);
+    for (let i = 0; i < binary.length; i++) {
+      bytes[i] = apply(charCodeAt, binary, [i]);
+    }
+    return bytes;
+  }
+
+  // UTF-8 length of a JSON text, counted only where it may matter.
+  function utf8Length(text) {
+    // At most 3 bytes per code unit, and never fewer than one.
+    if (text.length * 3 <= maxPayload || text.length > maxPayload) {
+      return text.length;
+    }
+    let length = 0;
+    for (let i = 0; i < text.length; i++) {
+      const unit = apply(charCodeAt, text, [i]);
+      // A surrogate pair is 4 bytes: 2 for each half.
+      length += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
+    }
+    return length;
+  }
+
+  // Throws the limit text for arguments over the limit: `payload` is bytes
+  // or the arguments' JSON text.
+  function checkSize(payload) {
+    if (payload === undefined) {
+      return;  // no body at all
+    }
+    const size = typeof payload === 'string' ? utf8Length(payload) : byteView(payload).byteLength;
+    if (size > maxPayload) {
+      throw tooLarge;
+    }
+  }
+
+  function runBytesCallback(id, text) {
+    let bytes;
+    try {
+      bytes = fromBase64(text);
+    } catch (error) {
+      // A call's success callback knows its error callback.
+      const entry = callbacks.get(id);
+      runCallback(entry && entry.error !== undefined ? entry.error : id,
+        'unreadable answer from the host: ' + String(error));
+      return;
+    }
+    runCallback(id, bytes);
+  }
+
   function invoke(cmd, args = {}, options = {}) {
     void options;  // accepted for callers that pass it; the protocol has no options
+    if (args !== null && typeof args === 'object' && isBlob(args)) {
+      // A Blob or File is read first and goes as its bytes.
+      return apply(blobBytes, args, []).then((buffer) => invoke(cmd, buffer));
+    }
     return new Promise((resolve, reject) => {
       if (typeof cmd !== 'string' || cmd.length === 0) {
         reject(new TypeError('invoke needs a command identifier'));
@@ -63,6 +167,7 @@
         callbacks.delete(callback);
         reject(value);
       }, true);
+      callbacks.get(callback).error = error;
       try {
         core.postCall({ cmd, callback, error, payload: args });
       } catch (failure) {
@@ -139,6 +244,9 @@
     runCallback: fixed(runCallback),
     topDocument: fixed(topDocument),
     listenRefusal: fixed(listenRefusal),
+    runBytesCallback: fixed(runBytesCallback),
+    // For the transport scripts: bytes as base64 and the size check.
+    wire: { value: Object.freeze({ isBytes, toBase64, fromBase64, checkSize, tooLarge }) },
     invoke: fixed(invoke),
     event: fixed(Object.freeze({ listen, once, emit, emitTo })),
   });

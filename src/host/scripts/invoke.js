@@ -12,48 +12,28 @@
   const parse = JSON.parse;
   const encodeSegment = encodeURIComponent;
   const Decoder = window.TextDecoder;
-  const objectTag = Object.prototype.toString;
   // Objects that hold the key have no prototype: a getter a page puts on
   // Object.prototype would otherwise run with them as `this` when the engine
   // reads fetch options or JSON looks for toJSON.
   const createBare = Object.create;
   const toText = String;
-  const arrayFrom = Array.from;
-  const isView = ArrayBuffer.isView;
   const Bytes = Uint8Array;
   const PromiseType = Promise;
 
   let useChannel = fetchRequest === null;
 
-  function isArrayBuffer(value) {
-    return objectTag.call(value) === '[object ArrayBuffer]';
-  }
-
-  function isBytes(value) {
-    return isArrayBuffer(value) || isView(value);
-  }
-
-  // JSON has no bytes: the channel carries them as an array of numbers.
-  function channelPayload(payload) {
-    if (isArrayBuffer(payload)) {
-      return arrayFrom(new Bytes(payload));
-    }
-    if (isView(payload)) {
-      return arrayFrom(new Bytes(payload.buffer, payload.byteOffset, payload.byteLength));
-    }
-    return payload;
-  }
-
+  // One JSON text with the payload last: the host reads the fields before it
+  // to decide whether to read the payload at all. Bytes go as one base64
+  // string, marked by `bytes`.
   function sendOverChannel(call) {
-    const message = createBare(null);
-    message.cmd = call.cmd;
-    message.callback = call.callback;
-    message.error = call.error;
-    message.key = key;
-    // The payload goes last: the host reads the fields before it to decide
-    // whether to read the payload at all.
-    message.payload = channelPayload(call.payload);
-    window.ipc.postMessage(stringify(message));
+    const wire = core.wire;
+    const bytes = wire.isBytes(call.payload);
+    const payload = bytes ? call.payload : stringify(call.payload) ?? 'null';
+    wire.checkSize(payload);
+    const text = '{"cmd":' + stringify(call.cmd) + ',"callback":' + stringify(call.callback) +
+      ',"error":' + stringify(call.error) + ',"key":' + stringify(key) +
+      (bytes ? ',"bytes":true,"payload":"' + wire.toBase64(payload) + '"}' : ',"payload":' + payload + '}');
+    window.ipc.postMessage(text);
   }
 
   function switchToChannel(call) {
@@ -66,7 +46,8 @@
       sendOverChannel(call);
     } catch (error) {
       // Without a channel the call could never end; it fails instead.
-      core.runCallback(call.error, 'the bridge cannot be reached from this page: ' + toText(error));
+      core.runCallback(call.error, error === core.wire.tooLarge ? error
+        : 'the bridge cannot be reached from this page: ' + toText(error));
     }
   }
 
@@ -103,10 +84,11 @@
   }
 
   function sendOverHttp(call) {
-    const bytes = isBytes(call.payload);
-    // Encoded before the request so a payload JSON cannot carry fails the
-    // call instead of the transport.
+    const bytes = core.wire.isBytes(call.payload);
+    // Encoded and measured before the request, so a payload JSON cannot
+    // carry, or one over the limit, fails the call instead of the transport.
     const body = bytes ? call.payload : stringify(call.payload);
+    core.wire.checkSize(body);
     const headers = createBare(null);
     headers['Content-Type'] = bytes ? 'application/octet-stream' : 'application/json';
     headers['Veloria-Key'] = key;

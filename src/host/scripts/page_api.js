@@ -249,10 +249,18 @@
   const isInteger = Number.isInteger;
   const rids = new WeakMap();
 
-  // Bytes as a Uint8Array over the caller's memory where possible.
+  const BlobType = typeof window.Blob === 'function' ? window.Blob : null;
+  const blobBytes = BlobType ? BlobType.prototype.arrayBuffer : null;
+
+  // Bytes as a Uint8Array over the caller's memory where possible; a Blob or
+  // File as a promise of its bytes.
   function asBytes(value, what) {
     if (value instanceof ByteArray) {
       return value;
+    }
+    const tag = objectTag.call(value);
+    if (blobBytes !== null && (tag === '[object Blob]' || tag === '[object File]')) {
+      return Reflect.apply(blobBytes, value, []).then((buffer) => new ByteArray(buffer));
     }
     if (objectTag.call(value) === '[object ArrayBuffer]') {
       return new ByteArray(value);
@@ -263,7 +271,7 @@
     if (isArray(value)) {
       return bytesFrom(value);
     }
-    throw new TypeError(what + ' must be bytes: a Uint8Array, an ArrayBuffer or an array of numbers');
+    throw new TypeError(what + ' must be bytes: a Uint8Array, an ArrayBuffer, a Blob or an array of numbers');
   }
 
   function pixelCount(value, what) {
@@ -273,7 +281,7 @@
     return value;
   }
 
-  // The channel answers bytes as an array of numbers.
+  // Every transport answers bytes as a Uint8Array.
   const toBytes = (value) => (value instanceof ByteArray ? value : bytesFrom(value));
 
   // An image held by the host; the page frees it with close().
@@ -292,12 +300,16 @@
     static new(rgba, width, height) {
       try {
         const pixels = asBytes(rgba, 'rgba');
-        const framed = new ByteArray(8 + pixels.byteLength);
-        const header = new ByteView(framed.buffer);
-        header.setUint32(0, pixelCount(width, 'width'), true);
-        header.setUint32(4, pixelCount(height, 'height'), true);
-        framed.set(pixels, 8);
-        return invoke('plugin:image|new', framed).then((rid) => new Image(rid));
+        pixelCount(width, 'width');
+        pixelCount(height, 'height');
+        return Promise.resolve(pixels).then((bytes) => {
+          const framed = new ByteArray(8 + bytes.byteLength);
+          const header = new ByteView(framed.buffer);
+          header.setUint32(0, width, true);
+          header.setUint32(4, height, true);
+          framed.set(bytes, 8);
+          return invoke('plugin:image|new', framed);
+        }).then((rid) => new Image(rid));
       } catch (error) {
         return Promise.reject(error);
       }
@@ -305,7 +317,8 @@
 
     static fromBytes(bytes) {
       try {
-        return invoke('plugin:image|from_bytes', asBytes(bytes, 'bytes')).then((rid) => new Image(rid));
+        return Promise.resolve(asBytes(bytes, 'bytes'))
+          .then((data) => invoke('plugin:image|from_bytes', data)).then((rid) => new Image(rid));
       } catch (error) {
         return Promise.reject(error);
       }

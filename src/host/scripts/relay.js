@@ -18,23 +18,9 @@
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const createBare = Object.create;
-  const Bytes = Uint8Array;
-  const isView = ArrayBuffer.isView;
-  const toArray = Array.from;
-  const objectTag = Object.prototype.toString;
+  const toText = String;
 
-  // JSON has no bytes: they travel as an array of numbers.
-  function wirePayload(payload) {
-    if (apply(objectTag, payload, []) === '[object ArrayBuffer]') {
-      return toArray(new Bytes(payload));
-    }
-    if (isView(payload)) {
-      return toArray(new Bytes(payload.buffer, payload.byteOffset, payload.byteLength));
-    }
-    return payload;
-  }
-
-  // {id, value}, or {id, bytes} for a binary answer.
+  // {id, value}, or {id, bytes} for a binary answer (base64).
   apply(listen, doc, [answerEvent, (event) => {
     const text = apply(detailOf, event, []);
     if (typeof text !== 'string') {
@@ -49,19 +35,27 @@
     if (answer === null || typeof answer !== 'object') {
       return;
     }
-    core.runCallback(answer.id, answer.bytes !== undefined ? new Bytes(answer.bytes) : answer.value);
+    if (typeof answer.bytes === 'string') {
+      core.runBytesCallback(answer.id, answer.bytes);
+    } else {
+      core.runCallback(answer.id, answer.value);
+    }
   }]);
 
   // call: {cmd, callback, error, payload}; the answer arrives through
-  // core.runCallback with one of the two ids.
+  // core.runCallback with one of the two ids. The text starts with the error
+  // id, which is all the isolated world reads of it; the payload goes last,
+  // bytes as one base64 string marked by `bytes`.
   function postCall(call) {
-    const message = createBare(null);
-    message.cmd = String(call.cmd);
-    message.callback = call.callback;
-    message.error = call.error;
-    message.payload = wirePayload(call.payload === undefined ? {} : call.payload);
+    const wire = core.wire;
+    const payload = call.payload === undefined ? {} : call.payload;
+    const bytes = wire.isBytes(payload);
+    const payloadText = bytes ? payload : stringify(payload) ?? 'null';
+    wire.checkSize(payloadText);
     const init = createBare(null);
-    init.detail = stringify(message);
+    init.detail = '{"error":' + stringify(call.error) + ',"callback":' + stringify(call.callback) +
+      ',"cmd":' + stringify(toText(call.cmd)) +
+      (bytes ? ',"bytes":true,"payload":"' + wire.toBase64(payload) + '"}' : ',"payload":' + payloadText + '}');
     init.cancelable = true;
     // The isolated world takes a call by cancelling its event.
     if (apply(dispatch, doc, [new Custom(callEvent, init)])) {

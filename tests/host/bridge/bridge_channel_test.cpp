@@ -162,7 +162,7 @@ TEST_F(BridgeChannelTest, AnswerForAPageThatHasGoneIsDropped) {
     EXPECT_EQ(call->id, 21u) << "only the new page's call is answered";
 }
 
-TEST_F(BridgeChannelTest, BytesAnswerBecomesAnArray) {
+TEST_F(BridgeChannelTest, BytesAnswerIsOneBase64String) {
     const auto id = core->store_channel_data("main", {1, 2, 200}).value();
     // Only the document it was kept for takes it.
     auto frame = channel(channel_message("plugin:channel|fetch", {{"id", id}}),
@@ -171,9 +171,7 @@ TEST_F(BridgeChannelTest, BytesAnswerBecomesAnArray) {
     EXPECT_EQ(parse_run_callback(frame[0])->value, "channel data not found");
     auto replies = channel(channel_message("plugin:channel|fetch", {{"id", id}}), game_page());
     ASSERT_EQ(replies.size(), 1u);
-    auto call = parse_run_callback(replies[0]);
-    ASSERT_TRUE(call);
-    EXPECT_EQ(call->value, nlohmann::json::array({1, 2, 200}));
+    EXPECT_EQ(replies[0], "window.__veloriaShellCore.runBytesCallback(7, \"AQLI\")");
 }
 
 class SchemeFormChannelTest : public HostTest {

@@ -126,8 +126,8 @@ TEST_F(BridgeHttpTest, MalformedRequestsGetClearErrors) {
         {"get", {.identifier = "plugin:app|name", .origin = game, .method = "GET"}, 405,
          "bridge calls must be POST requests"},
         {"oversized",
-         {.identifier = "plugin:event|emit", .body = std::string(kMaxBridgeBody + 1, ' '), .origin = game},
-         413, "request body exceeds the bridge limit of 16777216 bytes"},
+         {.identifier = "plugin:event|emit", .body = std::string(kMaxCallPayload + 1, ' '), .origin = game},
+         413, "arguments exceed the bridge limit of 33554432 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

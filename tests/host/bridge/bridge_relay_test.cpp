@@ -73,11 +73,20 @@ TEST_F(BridgeRelayTest, OriginFromTheIsolatedWorldDecidesTheCaller) {
 }
 
 TEST_F(BridgeRelayTest, PageTextCannotNameAnotherOrigin) {
-    // Whatever the page wrote into the call, the world's origin holds.
-    const auto forged = call("plugin:event|emit", {{"event", "probe"}, {"payload", 1}},
-                             {{"origin", game_origin()}, {"source", game_page()}, {"key", key}});
-    auto answer = answered(relay(forged, "https://other.example"));
+    // Whatever the page wrote into the call, the world's origin holds: a
+    // key in the text is ignored, and fields the head does not have make it
+    // no call at all.
+    const auto with_key = call("plugin:event|emit", {{"event", "probe"}, {"payload", 1}}, {{"key", key}});
+    auto answer = answered(relay(with_key, "https://other.example"));
     EXPECT_EQ(answer["value"], "Command plugin:event|emit not allowed by ACL");
+    for (const char* field : {"origin", "frame"}) {
+        SCOPED_TRACE(field);
+        const auto forged = call("plugin:event|emit", {{"event", "probe"}, {"payload", 1}},
+                                 {{field, game_origin()}});
+        auto answers = relay(forged, "https://other.example");
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].kind, RelayAnswer::Kind::Unreadable);
+    }
 }
 
 TEST_F(BridgeRelayTest, WrongKeyRunsNothingEvenWithTheKeyInTheText) {
@@ -107,8 +116,8 @@ TEST_F(BridgeRelayTest, CallsThatCannotBeReadStillEnd) {
     const std::vector<Case> cases = {
         {"not_json", "{\"cmd\":", RelayAnswer::Kind::Unreadable, "not a JSON object"},
         {"not_object", "[1,2]", RelayAnswer::Kind::Unreadable, "not a JSON object"},
-        {"too_large", std::string(kMaxBridgeBody + 1, ' '), RelayAnswer::Kind::Unreadable,
-         "exceeds the bridge limit"},
+        {"too_large_without_a_head", std::string(kMaxChannelText + 1, ' '), RelayAnswer::Kind::Unreadable,
+         "not a JSON object"},
         {"no_error_id", R"({"cmd":"plugin:app|name","callback":1})", RelayAnswer::Kind::Unreadable,
          "invalid `error`"},
         {"bad_callback", R"({"cmd":"plugin:app|name","callback":-1,"error":8})", RelayAnswer::Kind::Answer,
@@ -156,7 +165,7 @@ TEST_F(BridgeRelayTest, AnswerForAPageThatHasGoneIsNotDelivered) {
 TEST_F(BridgeRelayTest, BytesAndPageTextComeBackAsData) {
     const auto id = core->store_channel_data("main", {1, 2, 200}).value();
     EXPECT_EQ(answered(relay(call("plugin:channel|fetch", {{"id", id}}), game_origin())),
-              (nlohmann::json{{"id", 7}, {"bytes", {1, 2, 200}}}));
+              (nlohmann::json{{"id", 7}, {"bytes", "AQLI"}}));
 
     const std::string nasty = "\"}); alert(1); ({\"</script>\u2028";
     auto answer = answered(relay(call("plugin:x|" + nasty, nullptr), game_origin()));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,11 +145,17 @@ HRESULT deliver_message_from(const WeakState& weak, FrameRole role,
     CoTaskMemString text;
     // The channel object only ever posts strings; anything else is not a call.
     if (FAILED(args->TryGetWebMessageAsString(text.put())) || text.text == nullptr) return S_OK;
+    // Measured before it is copied: of a text over the bridge's limit only
+    // enough is narrowed for the core to see that it is too long and still
+    // read its head (which comes first) to answer the call's error. Each
+    // UTF-16 unit becomes at least one byte, so the copy stays over the limit.
+    const std::size_t length = ::wcsnlen(text.text, kChannelTextReadLimit);
+    const std::wstring_view sent(text.text, length);
     CoTaskMemString source;
     std::optional<std::string> source_url;
     if (SUCCEEDED(args->get_Source(source.put())) && source.text != nullptr && source.text[0] != L'\0')
         source_url = win32::narrow(source.text);
-    state->sink->channel_message_from(state->label, role, win32::narrow(text.text), std::move(source_url),
+    state->sink->channel_message_from(state->label, role, win32::narrow(sent), std::move(source_url),
                                       std::move(reply));
     return S_OK;
 }
