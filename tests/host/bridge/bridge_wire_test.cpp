@@ -107,7 +107,7 @@ protected:
 
     std::uint64_t add_image(std::uint32_t width, std::uint32_t height) {
         auto pixels = Bytes(std::size_t{width} * height * 4, 0x5A);
-        auto id = core->resources().add("main", std::make_shared<ImageResource>(RgbaImage{width, height, std::move(pixels)}));
+        auto id = core->resources().add(DocumentOwner{"main", game_origin()}, std::make_shared<ImageResource>(RgbaImage{width, height, std::move(pixels)}));
         EXPECT_TRUE(id);
         return id ? *id : 0;
     }
@@ -196,7 +196,7 @@ TEST_F(BridgeWireTest, A2048SquareImageNewWorksOnEveryTransport) {
         SCOPED_TRACE(transport);
         auto made = over(transport, "plugin:image|new", image_new_bytes(2048, 2048));
         ASSERT_TRUE(made.ok) << made.value;
-        EXPECT_TRUE(core->resources().get<ImageResource>(made.value.get<std::uint64_t>(), "main"));
+        EXPECT_TRUE(core->resources().get<ImageResource>(made.value.get<std::uint64_t>(), DocumentOwner{"main", game_origin()}));
     }
 }
 

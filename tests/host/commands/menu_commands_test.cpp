@@ -633,15 +633,16 @@ TEST_F(MenuTest, NothingAnswersSuccessForNothing) {
     ok("remove", {{"rid", parent}, {"id", "sub"}});
     EXPECT_EQ(http_json("plugin:resources|close", {{"rid", child}}, game_origin()).status, 200);
 
-    // Keys a platform cannot register are refused there, wherever given.
-    backend.super_accelerators = false;
-    const std::string no_super = "invalid accelerator `Super+K`: this platform cannot register keys with Super";
-    auto described = call("new", {{"items", {{{"kind", "normal"}, {"text", "K"}, {"accelerator", "Super+K"}}}}});
-    EXPECT_EQ(described.text, "item 0: " + no_super);
+    // Super keys are the desktop's on every platform, wherever given.
+    const std::string desktop = "accelerator `Super+K` belongs to the desktop: pages cannot claim Alt+F4, "
+                                "Alt+Space, Alt+Tab, Alt+Esc or any Super combination";
     const std::uint64_t rid = new_menu(Json::array({{{"kind", "normal"}, {"id", "k"}, {"text", "K"}}}));
-    EXPECT_EQ(call("set_accelerator", {{"rid", rid}, {"id", "k"}, {"accelerator", "Super+K"}}).text, no_super);
-    backend.super_accelerators = true;
-    ok("set_accelerator", {{"rid", rid}, {"id", "k"}, {"accelerator", "Super+K"}});
+    for (const bool registers : {false, true}) {
+        backend.super_accelerators = registers;
+        auto described = call("new", {{"items", {{{"kind", "normal"}, {"text", "K"}, {"accelerator", "Super+K"}}}}});
+        EXPECT_EQ(described.text, "item 0: " + desktop);
+        EXPECT_EQ(call("set_accelerator", {{"rid", rid}, {"id", "k"}, {"accelerator", "Super+K"}}).text, desktop);
+    }
 }
 
 TEST_F(MenuTest, PopupRules) {
