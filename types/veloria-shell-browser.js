@@ -664,10 +664,29 @@
   'use strict';
   const core = window.__veloriaShellCore;
   const callbacks = new Map();
-  let nextCallbackId = 1;
+  // Taken before any page script runs. A frame's document gets events only
+  // in the top document, so it may not listen.
+  const topDocument = window.top === window;
+  const randomFill = window.crypto.getRandomValues.bind(window.crypto);
+  const randomWords = new Uint32Array(2);
+  const listenRefusal = 'event listeners are available to the window\'s top-level document ' +
+    'only: a frame cannot listen';
+
+  // Random ids: events run in the top document, and a frame whose transport
+  // cannot be told from the top document must not be able to name one of
+  // that document's callbacks.
+  function newCallbackId() {
+    for (;;) {
+      randomFill(randomWords);
+      const id = (randomWords[0] & 0x1FFFFF) * 0x100000000 + randomWords[1];
+      if (id !== 0 && !callbacks.has(id)) {
+        return id;
+      }
+    }
+  }
 
   function transformCallback(fn, once) {
-    const id = nextCallbackId++;
+    const id = newCallbackId();
     callbacks.set(id, { fn, once: Boolean(once) });
     return id;
   }
@@ -690,8 +709,112 @@
     }
   }
 
+  // --- bytes and limits on the wire ---
+  // The largest arguments a call may carry (the JSON text in UTF-8, or the
+  // bytes themselves), the same on every transport; the host answers a
+  // larger one with the same text (docs/page-api.md, Limits).
+  const maxPayload = 33554432;
+  const tooLarge = 'arguments exceed the bridge limit of 33554432 bytes';
+  const Bytes = Uint8Array;
+  const objectTag = Object.prototype.toString;
+  const isView = ArrayBuffer.isView;
+  const apply = Reflect.apply;
+  const fromCharCode = String.fromCharCode;
+  const charCodeAt = String.prototype.charCodeAt;
+  const encode64 = typeof window.btoa === 'function' ? window.btoa.bind(window) : null;
+  const decode64 = typeof window.atob === 'function' ? window.atob.bind(window) : null;
+  // The engine's own codec where it has one (they are exact inverses of
+  // btoa/atob over bytes).
+  const nativeTo64 = Bytes.prototype.toBase64;
+  const nativeFrom64 = Bytes.fromBase64;
+  const BlobType = typeof window.Blob === 'function' ? window.Blob : null;
+  const blobBytes = BlobType ? BlobType.prototype.arrayBuffer : null;
+
+  function isBytes(value) {
+    return isView(value) || apply(objectTag, value, []) === '[object ArrayBuffer]';
+  }
+
+  function isBlob(value) {
+    const tag = apply(objectTag, value, []);
+    return blobBytes !== null && (tag === '[object Blob]' || tag === '[object File]');
+  }
+
+  // An ArrayBuffer or any view as a Uint8Array over the same memory.
+  function byteView(value) {
+    return isView(value) ? new Bytes(value.buffer, value.byteOffset, value.byteLength) : new Bytes(value);
+  }
+
+  function toBase64(value) {
+    const bytes = byteView(value);
+    if (typeof nativeTo64 === 'function') {
+      return apply(nativeTo64, bytes, []);
+    }
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) {
+      binary += apply(fromCharCode, null, bytes.subarray(at, at + 0x8000));
+    }
+    return encode64(binary);
+  }
+
+  function fromBase64(text) {
+    if (typeof nativeFrom64 === 'function') {
+      return apply(nativeFrom64, Bytes, [text]);
+    }
+    const binary = decode64(text);
+    const bytes = new Bytes(binary.length);
+    for (let i = 0; i < binary.length; i++) {
+      bytes[i] = apply(charCodeAt, binary, [i]);
+    }
+    return bytes;
+  }
+
+  // UTF-8 length of a JSON text, counted only where it may matter.
+  function utf8Length(text) {
+    // At most 3 bytes per code unit, and never fewer than one.
+    if (text.length * 3 <= maxPayload || text.length > maxPayload) {
+      return text.length;
+    }
+    let length = 0;
+    for (let i = 0; i < text.length; i++) {
+      const unit = apply(charCodeAt, text, [i]);
+      // A surrogate pair is 4 bytes: 2 for each half.
+      length += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
+    }
+    return length;
+  }
+
+  // Throws the limit text for arguments over the limit: `payload` is bytes
+  // or the arguments' JSON text.
+  function checkSize(payload) {
+    if (payload === undefined) {
+      return;  // no body at all
+    }
+    const size = typeof payload === 'string' ? utf8Length(payload) : byteView(payload).byteLength;
+    if (size > maxPayload) {
+      throw tooLarge;
+    }
+  }
+
+  function runBytesCallback(id, text) {
+    let bytes;
+    try {
+      bytes = fromBase64(text);
+    } catch (error) {
+      // A call's success callback knows its error callback.
+      const entry = callbacks.get(id);
+      runCallback(entry && entry.error !== undefined ? entry.error : id,
+        'unreadable answer from the host: ' + String(error));
+      return;
+    }
+    runCallback(id, bytes);
+  }
+
   function invoke(cmd, args = {}, options = {}) {
     void options;  // accepted for callers that pass it; the protocol has no options
+    if (args !== null && typeof args === 'object' && isBlob(args)) {
+      // A Blob or File is read first and goes as its bytes.
+      return apply(blobBytes, args, []).then((buffer) => invoke(cmd, buffer));
+    }
     return new Promise((resolve, reject) => {
       if (typeof cmd !== 'string' || cmd.length === 0) {
         reject(new TypeError('invoke needs a command identifier'));
@@ -705,6 +828,7 @@
         callbacks.delete(callback);
         reject(value);
       }, true);
+      callbacks.get(callback).error = error;
       try {
         core.postCall({ cmd, callback, error, payload: args });
       } catch (failure) {
@@ -729,6 +853,9 @@
   // Resolves to a function that stops the listener; calling it twice sends
   // one unlisten.
   function listen(event, handler, options = {}) {
+    if (!topDocument) {
+      return Promise.reject(listenRefusal);
+    }
     const handlerId = transformCallback(handler, false);
     return invoke('plugin:event|listen', {
       event,
@@ -776,6 +903,11 @@
     transformCallback: fixed(transformCallback),
     unregisterCallback: fixed(unregisterCallback),
     runCallback: fixed(runCallback),
+    topDocument: fixed(topDocument),
+    listenRefusal: fixed(listenRefusal),
+    runBytesCallback: fixed(runBytesCallback),
+    // For the transport scripts: bytes as base64 and the size check.
+    wire: { value: Object.freeze({ isBytes, toBase64, fromBase64, checkSize, tooLarge }) },
     invoke: fixed(invoke),
     event: fixed(Object.freeze({ listen, once, emit, emitTo })),
   });
@@ -808,6 +940,96 @@
 
   const actionKey = (rid, id) => String(rid) + '/' + String(id);
 
+  const kinds = ['normal', 'check', 'icon', 'separator'];
+  const predefinedItems = ['cut', 'copy', 'paste', 'select_all', 'undo', 'redo', 'minimize',
+    'maximize', 'fullscreen', 'close_window', 'quit', 'separator'];
+  const includes = (list, value) => apply(Array.prototype.includes, list, [value]);
+
+  // Checked before any call to the host, so a bad description leaves
+  // nothing made: each refusal names the field.
+  function fail(where, field, what) {
+    throw new TypeErrorClass((where === '' ? '' : where + '.') + field + ' must be ' + what);
+  }
+
+  function checkOptional(options, where, field, type, what) {
+    const value = options[field];
+    if (value !== undefined && value !== null && typeof value !== type) {
+      fail(where, field, what);
+    }
+  }
+
+  function checkCommon(options, where, needsText) {
+    if (options === null || typeof options !== 'object') {
+      throw new TypeErrorClass((where === '' ? 'options' : where) + ' must be an object');
+    }
+    if (needsText ? typeof options.text !== 'string' : (options.text !== undefined && options.text !== null &&
+        typeof options.text !== 'string')) {
+      fail(where, 'text', 'a string');
+    }
+    const id = options.id;
+    if (id !== undefined && id !== null && (typeof id !== 'string' || id === '')) {
+      fail(where, 'id', 'a non-empty string');
+    }
+    if (options.enabled !== undefined && typeof options.enabled !== 'boolean') {
+      fail(where, 'enabled', 'a boolean');
+    }
+    checkOptional(options, where, 'accelerator', 'string', 'a string or null');
+    if (options.action !== undefined && typeof options.action !== 'function') {
+      fail(where, 'action', 'a function');
+    }
+  }
+
+  function checkIcon(options, where) {
+    const rid = toRid(options.icon);
+    if (rid !== null && (typeof rid !== 'number' || !Number.isInteger(rid) || rid < 0)) {
+      fail(where, 'icon', 'an image, its resource id, or null');
+    }
+  }
+
+  function checkEntry(entry, where) {
+    if (entry instanceof MenuItemBase) {
+      return;  // checked when it was made
+    }
+    if (entry === null || typeof entry !== 'object') {
+      throw new TypeErrorClass(where + ' must be a menu item or an item description');
+    }
+    if (entry.item !== undefined) {
+      if (!includes(predefinedItems, entry.item)) {
+        fail(where, 'item', 'one of ' + predefinedItems.join(', '));
+      }
+      checkCommon(entry, where, false);
+      return;
+    }
+    if (entry.items !== undefined) {
+      checkCommon(entry, where, true);
+      checkList(entry.items, where + '.items');
+      return;
+    }
+    const kind = entry.kind === undefined ? 'normal' : entry.kind;
+    if (!includes(kinds, kind)) {
+      fail(where, 'kind', 'one of ' + kinds.join(', ') + ' (or give `items` for a submenu)');
+    }
+    if (kind === 'separator') {
+      return;
+    }
+    checkCommon(entry, where, true);
+    if (kind === 'check' && entry.checked !== undefined && typeof entry.checked !== 'boolean') {
+      fail(where, 'checked', 'a boolean');
+    }
+    if (kind === 'icon') {
+      checkIcon(entry, where);
+    }
+  }
+
+  function checkList(list, where) {
+    if (!isArray(list)) {
+      throw new TypeErrorClass(where + ' must be an array');
+    }
+    for (let i = 0; i < list.length; i += 1) {
+      checkEntry(list[i], where + '[' + i + ']');
+    }
+  }
+
   function listenOnce() {
     if (listening === null) {
       listening = events.listen(menuEvent, (delivered) => {
@@ -829,21 +1051,31 @@
     return typeof value === 'object' && 'rid' in value ? value.rid : value;
   }
 
+  // Closes the submenus made for a description the host then refused: the
+  // latest first, so each is out of its parent before it is closed.
+  async function discard(made) {
+    for (let i = made.length - 1; i >= 0; i -= 1) {
+      try {
+        await made[i].close();
+      } catch (ignored) {
+        // Gone with its page already.
+      }
+    }
+  }
+
   // What the host is asked to add: the description of one item. A plain
-  // object with `items` becomes a submenu, created first.
-  async function describe(item) {
+  // object with `items` becomes a submenu, created first and listed in `made`.
+  async function describe(item, made) {
     if (item instanceof MenuItemBase) {
       return { item, description: item.options() };
     }
-    if (item === null || typeof item !== 'object') {
-      throw new TypeErrorClass('a menu item must be an object');
-    }
-    if (isArray(item.items)) {
-      const sub = await Submenu.new(item);
+    if (item.items !== undefined) {
+      const menu = await createMenu(item.items, made);
+      const sub = new Submenu(menu, item);
       return { item: sub, description: sub.options() };
     }
-    const made = fromPlain(item);
-    return { item: made, description: made.options() };
+    const plainItem = fromPlain(item);
+    return { item: plainItem, description: plainItem.options() };
   }
 
   function fromPlain(plain) {
@@ -858,16 +1090,38 @@
     }
   }
 
-  async function prepare(list) {
-    const items = isArray(list) ? list : [list];
+  // Makes the submenus the (checked) entries describe and their
+  // descriptions for the host.
+  async function prepare(items, made) {
     const prepared = [];
     const descriptions = [];
     for (let i = 0; i < items.length; i += 1) {
-      const entry = await describe(items[i]);
+      const entry = await describe(items[i], made);
       prepared[prepared.length] = entry.item;
       descriptions[descriptions.length] = entry.description;
     }
     return { prepared, descriptions };
+  }
+
+  async function createMenu(list, made) {
+    const { prepared, descriptions } = await prepare(list, made);
+    const created = await invoke('plugin:menu|new', { items: descriptions });
+    const menu = new Menu(created.rid);
+    made[made.length] = menu;
+    await bindAll(created.rid, prepared, created.items);
+    return menu;
+  }
+
+  // Runs `build` with a list for the menus it makes; should anything fail,
+  // they are closed again and the error goes on.
+  async function allOrNothing(build) {
+    const made = [];
+    try {
+      return await build(made);
+    } catch (error) {
+      await discard(made);
+      throw error;
+    }
   }
 
   // Ties each item object to the id the host gave it.
@@ -879,10 +1133,15 @@
   }
 
   async function addItems(menu, command, list, extra) {
-    const { prepared, descriptions } = await prepare(list);
-    const added = await invoke('plugin:menu|' + command,
-      assign({ rid: menu.rid, items: descriptions }, extra));
-    return bindAll(menu.rid, prepared, added);
+    const items = isArray(list) ? list : [list];
+    checkList(items, 'items');
+    return allOrNothing(async (made) => {
+      const { prepared, descriptions } = await prepare(items, made);
+      const added = await invoke('plugin:menu|' + command,
+        assign({ rid: menu.rid, items: descriptions }, extra));
+      made.length = 0;  // the menu holds them now
+      return bindAll(menu.rid, prepared, added);
+    });
   }
 
   class Menu {
@@ -900,10 +1159,15 @@
     // {kind: 'check', checked}, {kind: 'separator'}, {item: 'copy'},
     // {text, items: [...]} for a submenu).
     static async new(options = {}) {
-      const { prepared, descriptions } = await prepare(options.items === undefined ? [] : options.items);
-      const created = await invoke('plugin:menu|new', { items: descriptions });
-      await bindAll(created.rid, prepared, created.items);
-      return new Menu(created.rid);
+      if (options === null || typeof options !== 'object') {
+        throw new TypeErrorClass('options must be an object');
+      }
+      const list = options.items === undefined ? [] : options.items;
+      if (!isArray(list)) {
+        throw new TypeErrorClass('items must be an array');
+      }
+      checkList(list, 'items');
+      return allOrNothing((made) => createMenu(list, made));
     }
 
     // The platform's default menu bar: edit and window submenus.
@@ -1007,6 +1271,7 @@
 
   class MenuItem extends MenuItemBase {
     constructor(options = {}) {
+      checkCommon(options, '', true);
       super(options, assign({ kind: 'normal' }, common(options)));
       freeze(this);
     }
@@ -1016,6 +1281,10 @@
 
   class CheckMenuItem extends MenuItemBase {
     constructor(options = {}) {
+      checkCommon(options, '', true);
+      if (options.checked !== undefined && typeof options.checked !== 'boolean') {
+        fail('', 'checked', 'a boolean');
+      }
       super(options, assign({ kind: 'check', checked: Boolean(options.checked) }, common(options)));
       freeze(this);
     }
@@ -1027,6 +1296,8 @@
 
   class IconMenuItem extends MenuItemBase {
     constructor(options = {}) {
+      checkCommon(options, '', true);
+      checkIcon(options, '');
       super(options, assign({ kind: 'icon', icon: toRid(options.icon) }, common(options)));
       freeze(this);
     }
@@ -1040,6 +1311,10 @@
   // fullscreen, close_window, quit, separator: they act by themselves.
   class PredefinedMenuItem extends MenuItemBase {
     constructor(item, options = {}) {
+      if (!includes(predefinedItems, item)) {
+        throw new TypeErrorClass('item must be one of ' + predefinedItems.join(', '));
+      }
+      checkCommon(options, '', false);
       const description = item === 'separator'
         ? { kind: 'separator' }
         : { kind: 'predefined', item, text: options.text === undefined ? null : options.text };
@@ -1053,13 +1328,20 @@
     #menu;
 
     constructor(menu, options = {}) {
+      if (!(menu instanceof Menu)) {
+        throw new TypeErrorClass('menu must be a Menu');
+      }
+      checkCommon(options, '', true);
       super(options, assign({ kind: 'submenu', rid: menu.rid }, common(options)));
       this.#menu = menu;
       freeze(this);
     }
 
     static async new(options = {}) {
-      return new Submenu(await Menu.new({ items: options.items }), options);
+      checkCommon(options, '', true);
+      const list = options.items === undefined ? [] : options.items;
+      checkList(list, 'items');
+      return allOrNothing(async (made) => new Submenu(await createMenu(list, made), options));
     }
 
     get rid() { return this.#menu.rid; }
@@ -1137,6 +1419,141 @@
     return () => invoke('plugin:window|' + command, { label });
   }
 
+  // The close handling of this document's window: one host listener that
+  // holds the window's closes, asking every onCloseRequested handler once per
+  // request and answering once. Other listeners of the event only observe.
+  const closing = {
+    handlers: [],
+    listening: null,   // promise of the host listener's id, while registered
+    handlerId: 0,
+    asking: false,
+    prevented: false,  // the last request was prevented: close() finishes it
+    answered: false,
+  };
+
+  function closeLabel() {
+    return core.metadata.currentWindow.label;
+  }
+
+  function answerClose(answer) {
+    return invoke('plugin:window|close', { label: closeLabel(), answer });
+  }
+
+  function reportFailure(failure) {
+    console.error(failure);
+  }
+
+  async function askCloseHandlers(delivered) {
+    if (closing.asking) {
+      return;
+    }
+    closing.asking = true;
+    closing.prevented = false;
+    closing.answered = false;
+    let prevented = false;
+    const event = Object.freeze({
+      event: delivered.event,
+      id: delivered.id,
+      payload: delivered.payload,
+      windowLabel: closeLabel(),
+      // Told at once: the host closes a window whose page does not answer
+      // within a few seconds, however long the handler then takes.
+      preventDefault() {
+        if (prevented) {
+          return;
+        }
+        prevented = true;
+        if (!closing.answered) {
+          closing.prevented = true;
+          answerClose('prevent').catch(reportFailure);
+        }
+      },
+      isPreventDefault() { return prevented; },
+    });
+    const handlers = closing.handlers.slice();
+    for (let i = 0; i < handlers.length; i++) {
+      try {
+        await handlers[i](event);
+      } catch (failure) {
+        // A handler that fails before preventing must not keep the window
+        // from ever closing.
+        reportFailure(failure);
+      }
+    }
+    closing.asking = false;
+    if (!prevented && !closing.answered) {
+      closing.answered = true;
+      await answerClose('close');
+    }
+  }
+
+  function holdCloses() {
+    if (closing.listening === null) {
+      if (!core.topDocument) {
+        return Promise.reject(core.listenRefusal);
+      }
+      const handlerId = core.transformCallback(askCloseHandlers, false);
+      closing.handlerId = handlerId;
+      const target = { kind: 'Window', label: closeLabel() };
+      closing.listening = invoke('plugin:event|listen',
+        { event: closeRequested, target, handler: handlerId, holdsClose: true });
+      closing.listening.catch(() => {
+        if (closing.handlerId === handlerId) {
+          core.unregisterCallback(handlerId);
+          closing.listening = null;
+        }
+      });
+    }
+    return closing.listening;
+  }
+
+  function releaseCloses() {
+    const listening = closing.listening;
+    core.unregisterCallback(closing.handlerId);
+    closing.listening = null;
+    return listening.then((eventId) => invoke('plugin:event|unlisten', { event: closeRequested, eventId }));
+  }
+
+  function onCloseRequested(handler) {
+    if (typeof handler !== 'function') {
+      return Promise.reject(new TypeError('onCloseRequested needs a function'));
+    }
+    const entry = (event) => handler(event);
+    closing.handlers.push(entry);
+    return holdCloses().then(() => {
+      let registered = true;
+      return () => {
+        if (!registered) {
+          return Promise.resolve();
+        }
+        registered = false;
+        const at = closing.handlers.indexOf(entry);
+        if (at >= 0) {
+          closing.handlers.splice(at, 1);
+        }
+        return closing.handlers.length === 0 && closing.listening !== null
+          ? releaseCloses() : Promise.resolve();
+      };
+    }, (failure) => {
+      const at = closing.handlers.indexOf(entry);
+      if (at >= 0) {
+        closing.handlers.splice(at, 1);
+      }
+      throw failure;
+    });
+  }
+
+  // While the handlers are asked, or after they prevented the last request,
+  // close() finishes that request instead of asking them again.
+  function closeWindow() {
+    if (closing.asking || closing.prevented) {
+      closing.answered = true;
+      closing.prevented = false;
+      return answerClose('close');
+    }
+    return invoke('plugin:window|close', { label: closeLabel() });
+  }
+
   function getCurrentWindow() {
     const label = core.metadata.currentWindow.label;
     const target = { kind: 'Window', label };
@@ -1146,39 +1563,12 @@
       setFullscreen: (value) => invoke('plugin:window|set_fullscreen', { label, value }),
       setDecorations: (value) => invoke('plugin:window|set_decorations', { label, value }),
       center: () => invoke('plugin:window|center', { label }),
-      close: () => invoke('plugin:window|close', { label }),
+      close: closeWindow,
       monitorFromPoint: (x, y) => invoke('plugin:window|monitor_from_point', { label, x, y }),
       listen: (event, handler) => events.listen(event, handler, { target }),
       once: (event, handler) => events.once(event, handler, { target }),
       emit: (event, payload) => events.emit(event, payload),
-      // The host holds the close while a listener exists. If the handler
-      // does not prevent it, the listener goes first and close() follows, so
-      // the second request passes instead of being held again.
-      onCloseRequested(handler) {
-        const listening = events.listen(closeRequested, async (delivered) => {
-          let prevented = false;
-          try {
-            await handler(Object.freeze({
-              event: delivered.event,
-              id: delivered.id,
-              payload: delivered.payload,
-              windowLabel: label,
-              preventDefault() { prevented = true; },
-              isPreventDefault() { return prevented; },
-            }));
-          } catch (failure) {
-            // A handler that fails before preventing must not keep the
-            // window from ever closing.
-            console.error(failure);
-          }
-          if (!prevented) {
-            const unlisten = await listening;
-            await unlisten();
-            await current.close();
-          }
-        }, { target });
-        return listening;
-      },
+      onCloseRequested,
     };
     for (let i = 0; i < queryNames.length; i++) {
       current[queryNames[i]] = windowQuery(label, windowQueries[queryNames[i]]);
@@ -1229,10 +1619,18 @@
   const isInteger = Number.isInteger;
   const rids = new WeakMap();
 
-  // Bytes as a Uint8Array over the caller's memory where possible.
+  const BlobType = typeof window.Blob === 'function' ? window.Blob : null;
+  const blobBytes = BlobType ? BlobType.prototype.arrayBuffer : null;
+
+  // Bytes as a Uint8Array over the caller's memory where possible; a Blob or
+  // File as a promise of its bytes.
   function asBytes(value, what) {
     if (value instanceof ByteArray) {
       return value;
+    }
+    const tag = objectTag.call(value);
+    if (blobBytes !== null && (tag === '[object Blob]' || tag === '[object File]')) {
+      return Reflect.apply(blobBytes, value, []).then((buffer) => new ByteArray(buffer));
     }
     if (objectTag.call(value) === '[object ArrayBuffer]') {
       return new ByteArray(value);
@@ -1243,7 +1641,7 @@
     if (isArray(value)) {
       return bytesFrom(value);
     }
-    throw new TypeError(what + ' must be bytes: a Uint8Array, an ArrayBuffer or an array of numbers');
+    throw new TypeError(what + ' must be bytes: a Uint8Array, an ArrayBuffer, a Blob or an array of numbers');
   }
 
   function pixelCount(value, what) {
@@ -1253,7 +1651,7 @@
     return value;
   }
 
-  // The channel answers bytes as an array of numbers.
+  // Every transport answers bytes as a Uint8Array.
   const toBytes = (value) => (value instanceof ByteArray ? value : bytesFrom(value));
 
   // An image held by the host; the page frees it with close().
@@ -1272,12 +1670,16 @@
     static new(rgba, width, height) {
       try {
         const pixels = asBytes(rgba, 'rgba');
-        const framed = new ByteArray(8 + pixels.byteLength);
-        const header = new ByteView(framed.buffer);
-        header.setUint32(0, pixelCount(width, 'width'), true);
-        header.setUint32(4, pixelCount(height, 'height'), true);
-        framed.set(pixels, 8);
-        return invoke('plugin:image|new', framed).then((rid) => new Image(rid));
+        pixelCount(width, 'width');
+        pixelCount(height, 'height');
+        return Promise.resolve(pixels).then((bytes) => {
+          const framed = new ByteArray(8 + bytes.byteLength);
+          const header = new ByteView(framed.buffer);
+          header.setUint32(0, width, true);
+          header.setUint32(4, height, true);
+          framed.set(bytes, 8);
+          return invoke('plugin:image|new', framed);
+        }).then((rid) => new Image(rid));
       } catch (error) {
         return Promise.reject(error);
       }
@@ -1285,7 +1687,8 @@
 
     static fromBytes(bytes) {
       try {
-        return invoke('plugin:image|from_bytes', asBytes(bytes, 'bytes')).then((rid) => new Image(rid));
+        return Promise.resolve(asBytes(bytes, 'bytes'))
+          .then((data) => invoke('plugin:image|from_bytes', data)).then((rid) => new Image(rid));
       } catch (error) {
         return Promise.reject(error);
       }

@@ -26,7 +26,7 @@ function fill(template, values) {
 
 function relayPage() {
   const document = new EventTarget();
-  const common = { document, EventTarget, CustomEvent, TextDecoder, console, Blob, btoa, atob };
+  const common = { document, EventTarget, CustomEvent, TextDecoder, console, Blob, btoa, atob, crypto: globalThis.crypto };
   const main = vm.createContext({ ...common });
   vm.runInContext('var window = globalThis;', main);
   for (const source of ['src/host/scripts/bootstrap.js', 'src/host/scripts/relay.js']) {
