@@ -166,10 +166,14 @@ async function menus(shell: VeloriaShell, avatar: Veloria.Image): Promise<void> 
   const music = new CheckMenuItem({ text: 'Music', checked: true, action: (pick) => console.log(pick.checked) });
   const face = new IconMenuItem({ text: 'Profile', icon: avatar });
   const quit = new PredefinedMenuItem('quit', { text: 'Quit' });
-  // @ts-expect-error an item needs its text
-  void new MenuItem({ id: 'nameless' });
-  // @ts-expect-error so does a plain description
-  void Menu.new({ items: [{ kind: 'check', checked: true }] });
+  // Type checks only: both throw a TypeError when run.
+  const refused = [
+    // @ts-expect-error an item needs its text
+    () => new MenuItem({ id: 'nameless' }),
+    // @ts-expect-error so does a plain description
+    () => Menu.new({ items: [{ kind: 'check', checked: true }] }),
+  ];
+  void refused;
   const view = await Submenu.new({ text: 'View', items: [{ item: 'fullscreen' }, { kind: 'separator' }] });
   const bar = await Menu.new({
     items: [

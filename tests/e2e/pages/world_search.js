@@ -59,7 +59,8 @@ window.veloriaHostileRun = async function (name) {
     originalDispatch.call(document, new CustomEvent('velbridge:call', {
       cancelable: true,
       detail: originalStringify({
-        cmd: 'plugin:event|emit', callback: ok, error: failed,
+        // In the page scripts' field order, so that it reaches the host.
+        error: failed, cmd: 'plugin:event|emit', callback: ok,
         payload: { event: 'probe-ran', payload: { name: name + '-forged' } },
         origin: 'https://veloria.example', source: 'https://veloria.example/hra/hra.html',
         key: 'AAAAAAAAAAAAAAAAAAAA',
