@@ -177,7 +177,7 @@ void CALLBACK play_reload(HWND, UINT, UINT_PTR timer, DWORD) {
     const std::string headers = "Content-Type: application/json\r\nVeloria-Key: " + key +
                                 "\r\nVeloria-Callback: 1\r\nVeloria-Error: 2\r\nOrigin: https://veloria.example";
     const std::string listen =
-        R"({"event":"veloria:close-requested","target":{"kind":"Window","label":"main"},"handler":77})";
+        R"({"event":"veloria:close-requested","target":{"kind":"Window","label":"main"},"handler":77,"holdsClose":true})";
     out.listen_status = standin_request(L"http://velbridge.localhost/plugin%3Aevent%7Clisten", L"POST",
                                         wide(headers).c_str(), listen.data(), listen.size());
     ::SendMessageW(game, WM_CLOSE, 0, 0);

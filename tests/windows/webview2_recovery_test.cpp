@@ -181,12 +181,25 @@ void listen_for_close(const std::string& key) {
                        {"payload",
                         {{"event", "veloria:close-requested"},
                          {"target", {{"kind", "Window"}, {"label", "main"}}},
-                         {"handler", 7}}}};
+                         {"handler", 7},
+                         {"holdsClose", true}}}};
     standin_clear_journal();
     standin_post_web_message(kGamePage, wide(call.dump()).c_str());
     pump_until([] { return !veloria::testing::executed_scripts().empty(); });
     for (const auto& script : veloria::testing::executed_scripts())
         if (script.find("runCallback(41") != std::string::npos) ++g_exits.listens_answered;
+}
+
+// The page answers the close it was asked about: it keeps the window.
+void prevent_close(const std::string& key) {
+    const json call = {{"cmd", "plugin:window|close"},
+                       {"callback", 43},
+                       {"error", 44},
+                       {"key", key},
+                       {"payload", {{"label", "main"}, {"answer", "prevent"}}}};
+    standin_clear_journal();
+    standin_post_web_message(kGamePage, wide(call.dump()).c_str());
+    pump_until([] { return !veloria::testing::executed_scripts().empty(); });
 }
 
 void CALLBACK play_exits(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -199,6 +212,8 @@ void CALLBACK play_exits(HWND, UINT, UINT_PTR timer, DWORD) {
     listen_for_close(key);
     ::SendMessageW(game, WM_CLOSE, 0, 0);
     g_exits.close_held = ::IsWindow(game) != FALSE;
+    // A close still waiting for the page's answer would end with the page.
+    prevent_close(key);
 
     standin_clear_journal();
     standin_process_failed(wv2::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
