@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framed_window.hpp"
 #include "quiet_sink.hpp"
 #include "host/windows/win32/win32_backend.hpp"
 #include "host/windows/win32/win32_window.hpp"
@@ -22,28 +23,9 @@ public:
     std::vector<std::uint32_t> picks;
 };
 
-void pump() {
-    MSG message;
-    for (int i = 0; i < 3; ++i) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(20);
-    }
-}
+using testing::pump;
 
-WindowPlan framed_plan() {
-    WindowPlan plan;
-    plan.label = "main";
-    plan.url = "https://veloria.example/hra/hra.html";
-    plan.title = "Veloria Ascent";
-    plan.inner_size = {800, 600};
-    plan.centred = true;
-    plan.fullscreen = false;
-    plan.decorations = true;
-    return plan;
-}
+WindowPlan framed_plan() { return testing::framed_plan({800, 600}); }
 
 NativeMenu menu_of(std::uint32_t first, std::vector<std::string> texts) {
     NativeMenu menu;

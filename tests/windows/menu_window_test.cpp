@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framed_window.hpp"
 #include "quiet_sink.hpp"
 #include "host/windows/win32/win32_backend.hpp"
 #include "host/windows/win32/win32_window.hpp"
@@ -32,28 +33,9 @@ public:
     std::function<void()> on_pick;
 };
 
-void pump() {
-    MSG message;
-    for (int i = 0; i < 3; ++i) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(20);
-    }
-}
+using testing::pump;
 
-WindowPlan framed_plan() {
-    WindowPlan plan;
-    plan.label = "main";
-    plan.url = "https://veloria.example/hra/hra.html";
-    plan.title = "Veloria Ascent";
-    plan.inner_size = {1280, 720};
-    plan.centred = true;
-    plan.fullscreen = false;
-    plan.decorations = true;
-    return plan;
-}
+WindowPlan framed_plan() { return testing::framed_plan({1280, 720}); }
 
 NativeMenuItem item(std::uint32_t command, std::string text) {
     NativeMenuItem out;
