@@ -10,7 +10,8 @@ objects that were linked in (there should be none).
 The Windows build writes the map beside the executable (veloria.map). The
 sizes are those of the input sections the linker kept, so they add up to the
 image's loaded sections, not to the file size (headers, alignment and the
-relocation table make up the rest).
+relocation table make up the rest). The release link optimises our objects as
+one program, so the map shows their code as a single link-time object.
 """
 import argparse
 import collections
@@ -25,6 +26,8 @@ STRIP = "x86_64-w64-mingw32-strip"
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 # Output sections that end up in the image; debug sections do not survive strip.
 IMAGE_SECTIONS = {".text", ".data", ".rdata", ".pdata", ".xdata", ".bss", ".idata", ".CRT", ".tls", ".rsrc"}
+# The stripped size veloria.exe is kept within; printed beside the figure.
+TARGET_BYTES = 1_100_000
 INPUT_LINE = re.compile(r"^ (\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 
 
@@ -86,12 +89,22 @@ HEAVY_STDLIB_MEMBER = re.compile(
     r"collate|regex|fs_|filesystem")
 
 
+# The link-time optimiser's output object has a scratch name (ccXXXXXX.lto.o,
+# or ccXXXXXX.ltrans0.ltrans.o when split).
+LTO_OBJECT = re.compile(r"(\.lto\.o|\.ltrans\d*\.ltrans\.o)$")
+LTO_LABEL = "our code, link-time optimised"
+
+
 def library_of(entry):
+    if LTO_OBJECT.search(entry):
+        return LTO_LABEL
     match = re.match(r"^(.*?\.a)\((.*)\)$", entry)
     return os.path.basename(match.group(1)) if match else os.path.basename(entry)
 
 
 def short(entry):
+    if LTO_OBJECT.search(entry):
+        return LTO_LABEL
     match = re.match(r"^(.*?\.a)\((.*)\)$", entry)
     return "%s(%s)" % (os.path.basename(match.group(1)), match.group(2)) if match else os.path.basename(entry)
 
@@ -116,7 +129,10 @@ def main(argv):
 
     print("executable:     %s" % exe)
     print("file size:      %9d bytes" % os.path.getsize(exe))
-    print("stripped size:  %9d bytes (%.2f MB)" % (stripped_size(exe), stripped_size(exe) / 1e6))
+    size = stripped_size(exe)
+    margin = TARGET_BYTES - size
+    print("stripped size:  %9d bytes (%.2f MB); target at most %d, %s by %d" % (
+        size, size / 1e6, TARGET_BYTES, "under" if margin >= 0 else "OVER", abs(margin)))
     print("\nsections (loaded size):")
     for name, size in sections(exe):
         print("  %-10s %9d" % (name, size))

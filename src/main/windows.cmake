@@ -13,3 +13,10 @@ target_link_options(veloria PRIVATE -mconsole "SHELL:-Xlinker --stack=0x200000,0
 # offsets, which the link map beside the executable resolves.
 target_link_options(veloria PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>"
   "LINKER:-Map=$<TARGET_FILE_DIR:veloria>/veloria.map")
+# Optimised for size as a whole program: some 18% smaller than linking the
+# objects' own code. One partition, because MinGW-w64 GCC 12 stops with an
+# internal error (binds_to_current_def_p) when it splits this program into
+# several. The optimised code keeps a section per function so that the map
+# still names every function a stack line can point into.
+target_link_options(veloria PRIVATE
+  "$<$<CONFIG:Release,MinSizeRel>:-flto;-flto-partition=none;-Os;-ffunction-sections;-fdata-sections>")
