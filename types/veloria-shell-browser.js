@@ -94,6 +94,7 @@
   // ---- events ----
   const eventName = /^[A-Za-z0-9\-/:_]+$/;
   const listeners = [];  // {event, id, handler, target}
+  const maxListeners = 1000;
   let nextListener = 1;
   function checkName(name) {
     if (typeof name !== 'string' || !eventName.test(name)) {
@@ -114,11 +115,12 @@
   }
   const reaches = (listening, target) => target.kind === 'Any' || listening.kind === 'Any' ||
     listening.label === target.label;
+  // As the client does: one delivery for the page, in registration order.
   function deliver(event, payload, target) {
-    for (const l of listeners.slice()) {
-      if (l.event === event && reaches(l.target, target)) {
-        core.runCallback(l.handler, { event, id: l.id, payload: payload === undefined ? null : payload });
-      }
+    const reached = listeners.filter((l) => l.event === event && reaches(l.target, target));
+    if (reached.length > 0) {
+      core.deliverEvent({ event, listeners: reached.map((l) => [l.handler, l.id]),
+        payload: payload === undefined ? null : payload });
     }
   }
   const hasListener = (event) => listeners.some((l) => l.event === event);
@@ -453,6 +455,10 @@
       listen: (args) => {
         const event = checkName(field(args, 'event', S));
         const target = checkTarget(args.target ?? { kind: 'Any' });
+        // The client's limit per document.
+        if (listeners.length >= maxListeners) {
+          fail('too many listeners: this page already has ' + listeners.length + '; remove one with unlisten first');
+        }
         const id = nextListener++;
         listeners.push({ event, id, handler: field(args, 'handler', 'count'), target });
         return id;
@@ -671,6 +677,11 @@
   const randomWords = new Uint32Array(2);
   const listenRefusal = 'event listeners are available to the window\'s top-level document ' +
     'only: a frame cannot listen';
+  // A failing event handler is reported as the engine reports one of its own
+  // listeners', and the others still run.
+  const reportError = typeof window.reportError === 'function'
+    ? window.reportError.bind(window)
+    : (failure) => console.error(failure);
 
   // Random ids: events run in the top document, and a frame whose transport
   // cannot be told from the top document must not be able to name one of
@@ -706,6 +717,34 @@
     }
     if (typeof entry.fn === 'function') {
       entry.fn(value);
+    }
+  }
+
+  // One emit for this document: `delivery` is {event, listeners: [[handler,
+  // id], ...], payload} in registration order, the payload shared by all.
+  // A listener removed by an earlier handler of the same delivery is not
+  // called, as with the engine's own event listeners.
+  function deliverEvent(delivery) {
+    const event = delivery.event;
+    const listeners = delivery.listeners;
+    const payload = delivery.payload;
+    for (let i = 0; i < listeners.length; i++) {
+      const handler = listeners[i][0];
+      const entry = callbacks.get(handler);
+      if (!entry) {
+        continue;
+      }
+      if (entry.once) {
+        callbacks.delete(handler);
+      }
+      if (typeof entry.fn !== 'function') {
+        continue;
+      }
+      try {
+        entry.fn({ event, id: listeners[i][1], payload });
+      } catch (failure) {
+        reportError(failure);
+      }
     }
   }
 
@@ -903,6 +942,7 @@
     transformCallback: fixed(transformCallback),
     unregisterCallback: fixed(unregisterCallback),
     runCallback: fixed(runCallback),
+    deliverEvent: fixed(deliverEvent),
     topDocument: fixed(topDocument),
     listenRefusal: fixed(listenRefusal),
     runBytesCallback: fixed(runBytesCallback),

@@ -428,7 +428,9 @@ interface VeloriaShell {
   readonly event: {
     /**
      * Only the window's top-level document listens: in a frame listen and once
-     * reject before anything is sent. A frame may emit.
+     * reject before anything is sent. A frame may emit. A document holds at
+     * most 1000 listeners (every way of listening together); past that listen
+     * rejects with "too many listeners: ...".
      */
     listen<T = unknown>(event: string, handler: Veloria.EventCallback<T>,
                         options?: Veloria.ListenOptions): Promise<Veloria.UnlistenFn>;

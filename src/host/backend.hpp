@@ -473,10 +473,6 @@ public:
     // Fills `out` from the operating system's cryptographic random source.
     virtual Result<void> random_bytes(std::span<std::uint8_t> out) = 0;
 
-    // Whether menu accelerators with the Super (Windows) key can be
-    // registered; where they cannot, the core refuses them.
-    virtual bool registers_super_accelerators() const { return true; }
-
     // Images and folders (plugin:image, plugin:path).
     // The platform's own path of `folder`, absolute; an error naming the
     // folder when the system has none.

@@ -137,8 +137,6 @@ public:
     Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                    std::uint64_t max_pixel_bytes) const override;
     const Platform& platform() const override { return platform_state; }
-    bool registers_super_accelerators() const override { return super_accelerators; }
-    bool super_accelerators = true;
     // Kept until run_delayed(): tests decide when the delay has passed.
     void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 

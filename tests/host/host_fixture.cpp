@@ -38,6 +38,20 @@ std::optional<CallbackCall> parse_run_callback(const std::string& script) {
     return CallbackCall{id.get<std::uint64_t>(), std::move(value)};
 }
 
+std::vector<CallbackCall> parse_event_delivery(const std::string& script) {
+    const std::string_view prefix = EventSystem::kDeliverEventOpening;
+    if (!script.starts_with(prefix) || !script.ends_with(")")) return {};
+    auto delivery = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1),
+                                          nullptr, false);
+    if (delivery.is_discarded() || !delivery.is_object()) return {};
+    std::vector<CallbackCall> calls;
+    for (const auto& listener : delivery.value("listeners", nlohmann::json::array())) {
+        calls.push_back({listener.at(0).get<std::uint64_t>(),
+                         {{"event", delivery["event"]}, {"id", listener.at(1)}, {"payload", delivery["payload"]}}});
+    }
+    return calls;
+}
+
 void HostTest::SetUp() {
     backend.random_source = kKeyBytes;
     key = z85_encode(kKeyBytes).value();

@@ -35,6 +35,10 @@ struct CallbackCall {
     nlohmann::json value;
 };
 std::optional<CallbackCall> parse_run_callback(const std::string& script);
+// The handler calls an event delivery script makes, in order: each handler id
+// with the value that handler receives ({event, id, payload}). Empty for any
+// other script.
+std::vector<CallbackCall> parse_event_delivery(const std::string& script);
 
 struct HttpCall {
     std::string identifier;

@@ -144,13 +144,17 @@ export class FakeHost {
     return this.calls.map((call) => call.cmd);
   }
 
-  // Delivers an event the way the core does: script text with JSON inside.
+  // Delivers an event the way the core does: one script for the document,
+  // with JSON inside.
   deliver(event, payload) {
+    const listeners = [];
     for (const [id, listener] of this.listeners) {
       if (listener.event === event) {
-        const data = JSON.stringify({ event, id, payload });
-        this.page.run(`window.__veloriaShellCore.runCallback(${listener.handler}, ${data})`);
+        listeners.push([listener.handler, id]);
       }
+    }
+    if (listeners.length > 0) {
+      this.page.run(`window.__veloriaShellCore.deliverEvent(${JSON.stringify({ event, listeners, payload })})`);
     }
   }
 

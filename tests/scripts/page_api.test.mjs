@@ -162,8 +162,49 @@ test('listen and emit round trip: the handler serves many events until unlistene
   const unlistens = host.calls.filter((c) => c.cmd === 'plugin:event|unlisten');
   assert.deepEqual(plain(unlistens.map((c) => c.args)), [{ event: 'game:score', eventId: got[0].id }]);
   // a delivery the host had queued before the unlisten
-  page.run(`window.__veloriaShellCore.runCallback(${host.calls[0].args.handler}, { event: 'game:score', payload: 30 })`);
+  page.run(`window.__veloriaShellCore.deliverEvent({ event: 'game:score', listeners: [[${host.calls[0].args.handler}, ${got[0].id}]], payload: 30 })`);
   assert.equal(got.length, 2);
+  assert.deepEqual(page.warnings, []);
+});
+
+test('one delivery calls the document\'s handlers in order, each on its own', async () => {
+  const host = new FakeHost();
+  const page = hostPage(host);
+  // c removes d before d is reached, e removes a after a has run.
+  page.run(`
+    window.__seen = [];
+    const ev = window.veloriaShell.event;
+    const seen = (name) => (e) => window.__seen.push([name, e.event, e.id, e.payload.n]);
+    window.__ready = Promise.all([
+      ev.listen('tick', seen('a')),
+      ev.listen('tick', (e) => { seen('b')(e); throw new Error('b fails'); }),
+      ev.listen('tick', (e) => { seen('c')(e); window.__stops[3](); }),
+      ev.listen('tick', seen('d')),
+      ev.once('tick', (e) => { seen('e')(e); window.__stops[0](); }),
+    ]).then((stops) => { window.__stops = stops; });`);
+  await page.run('window.__ready');
+  const ids = [...host.listeners.keys()];
+  const handlers = [...host.listeners.values()].map((l) => l.handler);
+  const runs = [];
+  const run = page.run;
+  page.run = (source) => { runs.push(source); return run(source); };
+
+  host.deliver('tick', { n: 1 });
+  assert.equal(runs.length, 1, 'one script for the document');
+  assert.deepEqual(plain(page.run('window.__seen')), [
+    ['a', 'tick', ids[0], 1], ['b', 'tick', ids[1], 1], ['c', 'tick', ids[2], 1], ['e', 'tick', ids[4], 1]]);
+  assert.equal(page.errors.length, 1, 'the throwing handler is reported');
+  assert.match(page.errors[0], /b fails/);
+
+  // The same handler ids again (a delivery queued before the unlistens
+  // reached the host): removed handlers stay silent.
+  page.run('window.__seen = []');
+  page.run(`window.__veloriaShellCore.deliverEvent(${JSON.stringify(
+    { event: 'tick', listeners: ids.map((id, i) => [handlers[i], id]), payload: { n: 2 } })})`);
+  for (let i = 0; i < 5; i++) await settle();
+  assert.deepEqual(plain(page.run('window.__seen')).map((s) => s[0]), ['b', 'c']);
+  assert.deepEqual([...host.listeners.keys()], [ids[1], ids[2]], 'a, d and the once listener unlistened');
+  assert.deepEqual(page.warnings, []);
 });
 
 test('once: the handler runs for the first event only and the listener is removed', async () => {

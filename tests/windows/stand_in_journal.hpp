@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -29,6 +30,25 @@ inline std::vector<std::string> executed_scripts() {
     for (const auto& [call, args] : journal_lines())
         if (call == "WebView.ExecuteScript") scripts.push_back(args[0].get<std::string>());
     return scripts;
+}
+
+// The events the host delivered to the page, one per delivery script run:
+// {event, listeners: [[handler, id], ...], payload}.
+inline std::vector<nlohmann::json> delivered_events() {
+    const std::string prefix = "window.__veloriaShellCore.deliverEvent(";
+    std::vector<nlohmann::json> events;
+    for (const auto& script : executed_scripts()) {
+        if (script.rfind(prefix, 0) != 0 || script.back() != ')') continue;
+        events.push_back(nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1)));
+    }
+    return events;
+}
+
+// Whether `delivery` (from delivered_events) calls the page handler `handler`.
+inline bool delivers_to(const nlohmann::json& delivery, std::uint64_t handler) {
+    for (const auto& listener : delivery["listeners"])
+        if (listener[0] == handler) return true;
+    return false;
 }
 
 // The key the host built into its invoke script, as the page would have it.

@@ -182,7 +182,8 @@ void CALLBACK play_reload(HWND, UINT, UINT_PTR timer, DWORD) {
                                         wide(headers).c_str(), listen.data(), listen.size());
     ::SendMessageW(game, WM_CLOSE, 0, 0);
     out.open_after_held_close = ::IsWindow(game) != FALSE;
-    out.delivered = answered(executed_scripts(), "window.__veloriaShellCore.runCallback(77, ");
+    for (const auto& delivery : veloria::testing::delivered_events())
+        out.delivered = out.delivered || veloria::testing::delivers_to(delivery, 77);
 
     standin_navigation_starting(L"https://veloria.example/hra/hra.html");
     ::SendMessageW(game, WM_CLOSE, 0, 0);

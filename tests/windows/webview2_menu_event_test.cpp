@@ -43,12 +43,10 @@ using veloria::testing::key_from_scripts;
 
 // The payloads of menu events the host delivered to the page so far.
 std::vector<json> menu_events() {
-    const std::string prefix = "window.__veloriaShellCore.runCallback(" + std::to_string(kHandler) + ", ";
     std::vector<json> events;
-    for (const auto& script : executed_scripts()) {
-        if (script.rfind(prefix, 0) != 0) continue;
-        auto value = json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1));
-        if (value["event"] == "veloria:menu-event") events.push_back(value["payload"]);
+    for (const auto& delivery : veloria::testing::delivered_events()) {
+        if (delivery["event"] == "veloria:menu-event" && veloria::testing::delivers_to(delivery, kHandler))
+            events.push_back(delivery["payload"]);
     }
     return events;
 }

@@ -81,6 +81,7 @@
   // ---- events ----
   const eventName = /^[A-Za-z0-9\-/:_]+$/;
   const listeners = [];  // {event, id, handler, target}
+  const maxListeners = 1000;
   let nextListener = 1;
   function checkName(name) {
     if (typeof name !== 'string' || !eventName.test(name)) {
@@ -101,11 +102,12 @@
   }
   const reaches = (listening, target) => target.kind === 'Any' || listening.kind === 'Any' ||
     listening.label === target.label;
+  // As the client does: one delivery for the page, in registration order.
   function deliver(event, payload, target) {
-    for (const l of listeners.slice()) {
-      if (l.event === event && reaches(l.target, target)) {
-        core.runCallback(l.handler, { event, id: l.id, payload: payload === undefined ? null : payload });
-      }
+    const reached = listeners.filter((l) => l.event === event && reaches(l.target, target));
+    if (reached.length > 0) {
+      core.deliverEvent({ event, listeners: reached.map((l) => [l.handler, l.id]),
+        payload: payload === undefined ? null : payload });
     }
   }
   const hasListener = (event) => listeners.some((l) => l.event === event);
@@ -440,6 +442,10 @@
       listen: (args) => {
         const event = checkName(field(args, 'event', S));
         const target = checkTarget(args.target ?? { kind: 'Any' });
+        // The client's limit per document.
+        if (listeners.length >= maxListeners) {
+          fail('too many listeners: this page already has ' + listeners.length + '; remove one with unlisten first');
+        }
         const id = nextListener++;
         listeners.push({ event, id, handler: field(args, 'handler', 'count'), target });
         return id;

@@ -28,9 +28,10 @@ void register_listener(ApplicationCore& core, Invocation call, CommandReply repl
     auto handler = args::id_field(**object, "handler");
     if (!handler) return reply(handler.error());
     if (auto refused = core.check_listener_document(call); !refused) return reply(refused.error());
-    const auto id = core.events().listen(Listener{std::move(*event), 0, EventTarget{}, *handler,
-                                                  call.webview_label, call.caller_origin});
-    reply(CommandOutput{nlohmann::json(id)});
+    auto id = core.events().listen(Listener{std::move(*event), 0, EventTarget{}, *handler,
+                                            call.webview_label, call.caller_origin});
+    if (!id) return reply(id.error());
+    reply(CommandOutput{nlohmann::json(*id)});
 }
 
 void remove_listener(ApplicationCore& core, Invocation call, CommandReply reply) {

@@ -61,9 +61,10 @@ void listen(ApplicationCore& core, Invocation call, CommandReply reply) {
         return reply(make_error("`holdsClose` is for a `" + std::string(kCloseRequestedEvent) +
                                 "` listener aimed at the caller's own window"));
     }
-    const auto id = core.events().listen(Listener{std::move(*event), 0, std::move(*target), *handler,
-                                                  call.webview_label, call.caller_origin, holds_close});
-    reply(CommandOutput{nlohmann::json(id)});
+    auto id = core.events().listen(Listener{std::move(*event), 0, std::move(*target), *handler,
+                                            call.webview_label, call.caller_origin, holds_close});
+    if (!id) return reply(id.error());
+    reply(CommandOutput{nlohmann::json(*id)});
 }
 
 void unlisten(ApplicationCore& core, Invocation call, CommandReply reply) {

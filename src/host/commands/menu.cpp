@@ -59,16 +59,6 @@ Result<std::shared_ptr<const RgbaImage>> icon_arg(ApplicationCore& core, const I
     return (*image)->fitted(kMenuIconSide);
 }
 
-// An accelerator this platform can register.
-Result<MenuAccelerator> accelerator_arg(ApplicationCore& core, const std::string& text) {
-    auto parsed = parse_page_accelerator(text);
-    if (!parsed) return parsed.error();
-    if (parsed->super && !core.backend().registers_super_accelerators()) {
-        return make_error("invalid accelerator `" + text +
-                          "`: this platform cannot register keys with Super");
-    }
-    return parsed;
-}
 
 // Counts `weight` bytes for `menu` from now on; refused past the budget.
 Result<void> weigh(ApplicationCore& core, const MenuResource& menu, std::size_t weight) {
@@ -159,7 +149,7 @@ Result<MenuItem> parse_item(ApplicationCore& core, const Invocation& call, const
     if (const Json* accelerator = field("accelerator"); accelerator && !accelerator->is_null()) {
         if (!takes_accelerator) return make_error("a " + object.at("kind").get<std::string>() + " item takes no accelerator");
         if (!accelerator->is_string()) return make_error("argument `accelerator` must be a string or null");
-        auto parsed = accelerator_arg(core, accelerator->get<std::string>());
+        auto parsed = parse_page_accelerator(accelerator->get<std::string>());
         if (!parsed) return parsed.error();
         item.accelerator = std::move(*parsed);
         item.accelerator_text = accelerator->get<std::string>();
@@ -500,7 +490,7 @@ CommandGroup make_menu_group() {
             changed.accelerator_text.reset();
         } else {
             if (!it->is_string()) return make_error("argument `accelerator` must be a string or null");
-            auto parsed = accelerator_arg(core, it->get<std::string>());
+            auto parsed = parse_page_accelerator(it->get<std::string>());
             if (!parsed) return parsed.error();
             changed.accelerator = std::move(*parsed);
             changed.accelerator_text = it->get<std::string>();

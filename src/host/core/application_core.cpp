@@ -291,12 +291,13 @@ std::string ApplicationCore::window_origin(std::string_view label) const {
 
 void ApplicationCore::emit(std::string_view event, const EventTarget* target,
                            const nlohmann::json& payload, std::optional<std::string_view> owner) {
-    // Serialised once for all listeners, never copied per listener.
+    // Serialised once, and carried once per document whatever the number of
+    // its listeners.
     const std::string payload_text = script_json(payload);
-    for (const auto& listener : events_.reached(event, target)) {
-        if (owner && listener.owner != *owner) continue;
-        if (Window* window = find_window(listener.owner)) {
-            window->evaluate_script(EventSystem::delivery_script(listener, payload_text));
+    for (const auto& delivery : events_.deliveries(event, target)) {
+        if (owner && delivery.owner != *owner) continue;
+        if (Window* window = find_window(delivery.owner)) {
+            window->evaluate_script(EventSystem::delivery_script(event, delivery, payload_text));
         }
     }
 }

@@ -33,10 +33,21 @@ Result<EventTarget> EventTarget::from_json(const nlohmann::json& json) {
 
 bool EventSystem::is_valid_event_name(std::string_view name) { return is_valid_label(name); }
 
-std::uint64_t EventSystem::listen(Listener listener) {
+Result<std::uint64_t> EventSystem::listen(Listener listener) {
+    if (const std::size_t held = count(listener.owner, listener.origin);
+        held >= kMaxListenersPerDocument) {
+        return make_error("too many listeners: this page already has " + std::to_string(held) +
+                          "; remove one with unlisten first");
+    }
     listener.id = next_id_++;
     listeners_.push_back(std::move(listener));
     return listeners_.back().id;
+}
+
+std::size_t EventSystem::count(std::string_view owner, std::string_view origin) const {
+    return static_cast<std::size_t>(std::count_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+        return l.owner == owner && l.origin == origin;
+    }));
 }
 
 bool EventSystem::unlisten(std::string_view event, std::uint64_t id, std::string_view owner,
@@ -50,15 +61,35 @@ bool EventSystem::unlisten(std::string_view event, std::uint64_t id, std::string
     return true;
 }
 
+namespace {
+
+bool reaches(const Listener& l, std::string_view event, const EventTarget* emit_target) {
+    return l.event == event &&
+           (emit_target == nullptr || emit_target->kind == EventTarget::Kind::Any ||
+            l.target.kind == EventTarget::Kind::Any || l.target == *emit_target);
+}
+
+}  // namespace
+
 std::vector<Listener> EventSystem::reached(std::string_view event,
                                            const EventTarget* emit_target) const {
     std::vector<Listener> out;
     for (const auto& l : listeners_) {
-        if (l.event != event) continue;
-        if (emit_target == nullptr || emit_target->kind == EventTarget::Kind::Any ||
-            l.target.kind == EventTarget::Kind::Any || l.target == *emit_target) {
-            out.push_back(l);
-        }
+        if (reaches(l, event, emit_target)) out.push_back(l);
+    }
+    return out;
+}
+
+std::vector<DocumentDelivery> EventSystem::deliveries(std::string_view event,
+                                                      const EventTarget* emit_target) const {
+    std::vector<DocumentDelivery> out;
+    for (const auto& l : listeners_) {
+        if (!reaches(l, event, emit_target)) continue;
+        auto document = std::find_if(out.begin(), out.end(), [&](const DocumentDelivery& d) {
+            return d.owner == l.owner && d.origin == l.origin;
+        });
+        if (document == out.end()) document = out.insert(out.end(), DocumentDelivery{l.owner, l.origin, {}});
+        document->listeners.push_back({l.handler, l.id});
     }
     return out;
 }
@@ -76,10 +107,17 @@ void EventSystem::remove_owner(std::string_view owner) {
 
 void EventSystem::clear() { listeners_.clear(); }
 
-std::string EventSystem::delivery_script(const Listener& listener, std::string_view payload_text) {
-    std::string script = run_callback_opening(listener.handler);
-    script += "{\"event\":" + script_json(listener.event) + ",\"id\":" + std::to_string(listener.id) +
-              ",\"payload\":";
+std::string EventSystem::delivery_script(std::string_view event, const DocumentDelivery& delivery,
+                                         std::string_view payload_text) {
+    // {"event": name, "listeners": [[handler, id], ...], "payload": value}
+    std::string script = std::string(kDeliverEventOpening) + "{\"event\":" + script_string_literal(event) +
+                         ",\"listeners\":[";
+    for (std::size_t i = 0; i < delivery.listeners.size(); ++i) {
+        if (i > 0) script += ',';
+        script += '[' + std::to_string(delivery.listeners[i].handler) + ',' +
+                  std::to_string(delivery.listeners[i].id) + ']';
+    }
+    script += "],\"payload\":";
     script.reserve(script.size() + payload_text.size() + 2);
     script += payload_text;
     script += "})";

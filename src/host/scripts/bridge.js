@@ -10,6 +10,11 @@
   const randomWords = new Uint32Array(2);
   const listenRefusal = 'event listeners are available to the window\'s top-level document ' +
     'only: a frame cannot listen';
+  // A failing event handler is reported as the engine reports one of its own
+  // listeners', and the others still run.
+  const reportError = typeof window.reportError === 'function'
+    ? window.reportError.bind(window)
+    : (failure) => console.error(failure);
 
   // Random ids: events run in the top document, and a frame whose transport
   // cannot be told from the top document must not be able to name one of
@@ -45,6 +50,34 @@
     }
     if (typeof entry.fn === 'function') {
       entry.fn(value);
+    }
+  }
+
+  // One emit for this document: `delivery` is {event, listeners: [[handler,
+  // id], ...], payload} in registration order, the payload shared by all.
+  // A listener removed by an earlier handler of the same delivery is not
+  // called, as with the engine's own event listeners.
+  function deliverEvent(delivery) {
+    const event = delivery.event;
+    const listeners = delivery.listeners;
+    const payload = delivery.payload;
+    for (let i = 0; i < listeners.length; i++) {
+      const handler = listeners[i][0];
+      const entry = callbacks.get(handler);
+      if (!entry) {
+        continue;
+      }
+      if (entry.once) {
+        callbacks.delete(handler);
+      }
+      if (typeof entry.fn !== 'function') {
+        continue;
+      }
+      try {
+        entry.fn({ event, id: listeners[i][1], payload });
+      } catch (failure) {
+        reportError(failure);
+      }
     }
   }
 
@@ -242,6 +275,7 @@
     transformCallback: fixed(transformCallback),
     unregisterCallback: fixed(unregisterCallback),
     runCallback: fixed(runCallback),
+    deliverEvent: fixed(deliverEvent),
     topDocument: fixed(topDocument),
     listenRefusal: fixed(listenRefusal),
     runBytesCallback: fixed(runBytesCallback),

@@ -69,11 +69,14 @@ TEST_F(BridgeChannelTest, PageTextComesBackAsData) {
         channel(channel_message("plugin:event|emit", {{"event", "say"}, {"payload", payload}}), game_page());
         const auto& delivered = backend.window("main")->scripts();
         ASSERT_FALSE(delivered.empty());
-        auto event = parse_run_callback(delivered.back());
-        ASSERT_TRUE(event) << delivered.back();
-        EXPECT_EQ(event->id, 40u);
-        EXPECT_EQ(event->value["payload"], payload);
-        EXPECT_EQ(event->value["event"], "say");
+        // One listener more on each round, all in the one script.
+        auto events = parse_event_delivery(delivered.back());
+        ASSERT_FALSE(events.empty()) << delivered.back();
+        for (const auto& event : events) {
+            EXPECT_EQ(event.id, 40u);
+            EXPECT_EQ(event.value["payload"], payload);
+            EXPECT_EQ(event.value["event"], "say");
+        }
     }
 }
 

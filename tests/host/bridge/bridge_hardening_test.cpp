@@ -39,8 +39,8 @@ protected:
     std::size_t deliveries() const {
         const auto& scripts = backend.window("main")->scripts();
         return std::count_if(scripts.begin(), scripts.end(), [](const std::string& script) {
-            auto call = parse_run_callback(script);
-            return call && call->id == 5;
+            auto calls = parse_event_delivery(script);
+            return calls.size() == 1 && calls[0].id == 5;
         });
     }
 };

@@ -104,14 +104,15 @@ protected:
     std::vector<Json> menu_events(const std::string& label = "main") {
         std::vector<Json> out;
         for (const auto& script : backend.window(label)->scripts()) {
-            auto call = parse_run_callback(script);
-            if (call && call->value["event"] == kMenuEvent) out.push_back(call->value["payload"]);
+            for (const auto& call : parse_event_delivery(script)) {
+                if (call.value["event"] == kMenuEvent) out.push_back(call.value["payload"]);
+            }
         }
         return out;
     }
 
     void listen_for_menu_events() {
-        core->events().listen(std::string(kMenuEvent), EventTarget{}, 9, "main");
+        ASSERT_TRUE(core->events().listen(std::string(kMenuEvent), EventTarget{}, 9, "main"));
     }
 
     std::uint64_t add_image() {
@@ -308,7 +309,7 @@ TEST_F(MenuTest, WindowMenuShowsAndFollowsChanges) {
 
 TEST_F(MenuTest, PicksReachTheOwnerPageOrAct) {
     listen_for_menu_events();
-    core->events().listen(std::string(kMenuEvent), EventTarget{}, 10, "other");
+    ASSERT_TRUE(core->events().listen(std::string(kMenuEvent), EventTarget{}, 10, "other"));
     open_window("other", game_page());
     const std::uint64_t rid = new_menu(Json::array({
         {{"kind", "normal"}, {"id", "save"}, {"text", "Save"}},
@@ -361,8 +362,8 @@ TEST_F(MenuTest, CloseWindowAndQuitTakeTheUsualRoads) {
     EXPECT_GE(close, MenuRouter::kFirstPopupCommand);
 
     // A page listener for the close request keeps the window, as for the user's close.
-    core->events().listen(Listener{"veloria:close-requested", 0, EventTarget{EventTarget::Kind::Window, "main"}, 3,
-                                   "main", game_origin(), /*holds_close=*/true});
+    ASSERT_TRUE(core->events().listen(Listener{"veloria:close-requested", 0, EventTarget{EventTarget::Kind::Window, "main"},
+                                               3, "main", game_origin(), /*holds_close=*/true}));
     app->host_sink().menu_command("main", close);
     backend.run_posted();
     ASSERT_NE(backend.window("main"), nullptr);
@@ -637,12 +638,9 @@ TEST_F(MenuTest, NothingAnswersSuccessForNothing) {
     const std::string desktop = "accelerator `Super+K` belongs to the desktop: pages cannot claim Alt+F4, "
                                 "Alt+Space, Alt+Tab, Alt+Esc or any Super combination";
     const std::uint64_t rid = new_menu(Json::array({{{"kind", "normal"}, {"id", "k"}, {"text", "K"}}}));
-    for (const bool registers : {false, true}) {
-        backend.super_accelerators = registers;
-        auto described = call("new", {{"items", {{{"kind", "normal"}, {"text", "K"}, {"accelerator", "Super+K"}}}}});
-        EXPECT_EQ(described.text, "item 0: " + desktop);
-        EXPECT_EQ(call("set_accelerator", {{"rid", rid}, {"id", "k"}, {"accelerator", "Super+K"}}).text, desktop);
-    }
+    auto described = call("new", {{"items", {{{"kind", "normal"}, {"text", "K"}, {"accelerator", "Super+K"}}}}});
+    EXPECT_EQ(described.text, "item 0: " + desktop);
+    EXPECT_EQ(call("set_accelerator", {{"rid", rid}, {"id", "k"}, {"accelerator", "Super+K"}}).text, desktop);
 }
 
 TEST_F(MenuTest, PopupRules) {

@@ -33,8 +33,9 @@ protected:
         std::vector<json> out;
         auto& scripts = backend.window("main")->scripts();
         for (; seen_ < scripts.size(); ++seen_) {
-            auto call = parse_run_callback(scripts[seen_]);
-            if (call && call->id == 40) out.push_back({call->value["event"], call->value["payload"]});
+            for (const auto& call : parse_event_delivery(scripts[seen_])) {
+                if (call.id == 40) out.push_back({call.value["event"], call.value["payload"]});
+            }
         }
         return out;
     }

@@ -39,8 +39,9 @@ protected:
     std::size_t asked() {
         std::size_t count = 0;
         for (const auto& script : backend.window("main")->scripts()) {
-            auto call = parse_run_callback(script);
-            if (call && call->value["event"] == "veloria:close-requested") ++count;
+            for (const auto& call : parse_event_delivery(script)) {
+                if (call.value["event"] == "veloria:close-requested") ++count;
+            }
         }
         return count;
     }

@@ -19,8 +19,10 @@ protected:
     std::uint64_t listen(const std::string& label, const std::string& event, nlohmann::json target,
                          std::uint64_t handler, bool holds_close = false) {
         if (label != "main") {
-            return core->events().listen(Listener{event, 0, EventTarget::from_json(target).value(), handler,
-                                                  label, game_origin(), holds_close});
+            return core->events()
+                .listen(Listener{event, 0, EventTarget::from_json(target).value(), handler, label,
+                                 game_origin(), holds_close})
+                .value();
         }
         nlohmann::json args = {{"event", event}, {"target", target}, {"handler", handler}};
         if (holds_close) args["holdsClose"] = true;
@@ -36,8 +38,9 @@ protected:
     std::vector<std::uint64_t> delivered(const std::string& label, const std::string& event) {
         std::vector<std::uint64_t> handlers;
         for (const auto& script : backend.window(label)->scripts()) {
-            auto call = parse_run_callback(script);
-            if (call && call->value["event"] == event) handlers.push_back(call->id);
+            for (const auto& call : parse_event_delivery(script)) {
+                if (call.value["event"] == event) handlers.push_back(call.id);
+            }
         }
         return handlers;
     }
@@ -86,10 +89,10 @@ TEST_F(EventsTest, EmitsReachMatchingListeners) {
 TEST_F(EventsTest, DeliveryCarriesEventIdAndPayload) {
     const auto id = listen("main", "hello", {{"kind", "Any"}}, 9);
     http_json("plugin:event|emit", {{"event", "hello"}, {"payload", {1, "two"}}}, game_origin());
-    auto call = parse_run_callback(backend.window("main")->scripts().back());
-    ASSERT_TRUE(call);
-    EXPECT_EQ(call->id, 9u);
-    EXPECT_EQ(call->value, (nlohmann::json{{"event", "hello"}, {"id", id}, {"payload", {1, "two"}}}));
+    auto calls = parse_event_delivery(backend.window("main")->scripts().back());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].id, 9u);
+    EXPECT_EQ(calls[0].value, (nlohmann::json{{"event", "hello"}, {"id", id}, {"payload", {1, "two"}}}));
 }
 
 TEST_F(EventsTest, UnlistenStopsDelivery) {
@@ -209,6 +212,113 @@ TEST_F(EventsTest, ANewDocumentDropsTheOldPagesListeners) {
     EXPECT_EQ(left[0].owner, "other");
 }
 
+TEST_F(EventsTest, ListenersPerDocumentAreLimited) {
+    constexpr std::size_t kLimit = EventSystem::kMaxListenersPerDocument;
+    const std::string full = "too many listeners: this page already has " + std::to_string(kLimit) +
+                             "; remove one with unlisten first";
+    const nlohmann::json any = {{"kind", "Any"}};
+    // Every way a page listens (once is listen on the page side).
+    struct Way {
+        std::string name;
+        std::string identifier;
+        nlohmann::json args;
+    };
+    const std::vector<Way> ways = {
+        {"listen", "plugin:event|listen", {{"event", "tick"}, {"target", any}, {"handler", 1}}},
+        {"app_listener", "plugin:app|register_listener", {{"event", "tick"}, {"handler", 2}}},
+    };
+    // Spread over several events: the limit is per document, not per event.
+    for (std::size_t i = 0; i + 1 < kLimit; ++i) listen("main", "e" + std::to_string(i % 7), any, 100 + i);
+    ASSERT_EQ(core->events().count("main", game_origin()), kLimit - 1);
+
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto at_limit = http_json(way.identifier, way.args, game_origin());
+        ASSERT_EQ(at_limit.status, 200) << body_text(at_limit);
+        const auto last = nlohmann::json::parse(body_text(at_limit)).get<std::uint64_t>();
+        EXPECT_EQ(core->events().count("main", game_origin()), kLimit);
+
+        auto over = http_json(way.identifier, way.args, game_origin());
+        EXPECT_EQ(over.status, 400);
+        EXPECT_EQ(body_text(over), full);
+        EXPECT_EQ(core->events().count("main", game_origin()), kLimit) << "a refusal registers nothing";
+
+        // Other documents keep their own count: another web view, and another
+        // origin in the same web view.
+        EXPECT_TRUE(core->events().listen("tick", EventTarget{}, 7, "other"));
+        EXPECT_TRUE(core->events().listen(
+            Listener{"tick", 0, EventTarget{}, 8, "main", "https://elsewhere.example"}));
+
+        // Unlistening frees a place, the way it was registered.
+        auto freed = way.name == "listen"
+                         ? http_json("plugin:event|unlisten", {{"event", "tick"}, {"eventId", last}}, game_origin())
+                         : http_json("plugin:app|remove_listener", {{"event", "tick"}, {"id", last}}, game_origin());
+        ASSERT_EQ(freed.status, 200);
+        EXPECT_EQ(core->events().count("main", game_origin()), kLimit - 1);
+    }
+
+    // The page going frees every place of its document; other web views keep theirs.
+    listen("main", "tick", any, 3);
+    ASSERT_EQ(http_json("plugin:event|listen", ways[0].args, game_origin()).status, 400);
+    const auto others = core->events().count("other", game_origin());
+    app->host_sink().document_committed("main", game_page());
+    EXPECT_EQ(core->events().count("main", game_origin()), 0u);
+    EXPECT_EQ(core->events().count("other", game_origin()), others);
+    EXPECT_EQ(http_json("plugin:event|listen", ways[0].args, game_origin()).status, 200);
+    backend.window("other")->destroy();
+    EXPECT_EQ(core->events().count("other", game_origin()), 0u);
+}
+
+TEST_F(EventsTest, OneDeliveryScriptPerDocumentAndEmit) {
+    const nlohmann::json any = {{"kind", "Any"}};
+    // Interleaved registrations over three documents, and listeners this emit
+    // does not reach.
+    std::vector<std::uint64_t> main_ids;
+    for (std::uint64_t handler : {11, 12, 13}) {
+        main_ids.push_back(listen("main", "burst", any, handler));
+        listen("other", "burst", any, handler + 10);
+    }
+    listen("main", "quiet", any, 19);
+    listen("main", "burst", {{"kind", "Window"}, {"label", "other"}}, 18);
+    auto app_listener = http_json("plugin:app|register_listener", {{"event", "burst"}, {"handler", 14}},
+                                  game_origin());
+    ASSERT_EQ(app_listener.status, 200);
+    main_ids.push_back(nlohmann::json::parse(body_text(app_listener)).get<std::uint64_t>());
+    ASSERT_TRUE(core->events().listen(Listener{"burst", 0, EventTarget{}, 31, "main", "https://elsewhere.example"}));
+
+    const std::string marker = "payload-marker-" + std::string(64 * 1024, 'x');
+    const auto main_before = backend.window("main")->scripts().size();
+    const auto other_before = backend.window("other")->scripts().size();
+    auto emitted = http_json("plugin:event|emit_to",
+                             {{"event", "burst"}, {"target", {{"kind", "Window"}, {"label", "main"}}},
+                              {"payload", {{"text", marker}}}},
+                             game_origin());
+    ASSERT_EQ(emitted.status, 200) << body_text(emitted);
+
+    const auto& main = backend.window("main")->scripts();
+    ASSERT_EQ(main.size() - main_before, 2u) << "one script for each of main's two documents";
+    const auto& first = main[main_before];
+    EXPECT_EQ(first.find(marker), first.rfind(marker)) << "the payload is carried once";
+    auto calls = parse_event_delivery(first);
+    std::vector<std::uint64_t> handlers, ids;
+    for (const auto& call : calls) {
+        handlers.push_back(call.id);
+        ids.push_back(call.value["id"].get<std::uint64_t>());
+        EXPECT_EQ(call.value["payload"]["text"], marker);
+    }
+    EXPECT_EQ(handlers, (std::vector<std::uint64_t>{11, 12, 13, 14})) << "in registration order";
+    EXPECT_EQ(ids, main_ids);
+    auto elsewhere = parse_event_delivery(main[main_before + 1]);
+    ASSERT_EQ(elsewhere.size(), 1u);
+    EXPECT_EQ(elsewhere[0].id, 31u);
+
+    const auto& other = backend.window("other")->scripts();
+    ASSERT_EQ(other.size() - other_before, 1u);
+    std::vector<std::uint64_t> other_handlers;
+    for (const auto& call : parse_event_delivery(other.back())) other_handlers.push_back(call.id);
+    EXPECT_EQ(other_handlers, (std::vector<std::uint64_t>{21, 22, 23}));
+}
+
 TEST_F(EventsTest, DragEventsReachTheWindowsPages) {
     for (auto name : {"veloria:drag-enter", "veloria:drag-over", "veloria:drag-drop", "veloria:drag-leave"}) {
         listen("main", name, {{"kind", "Window"}, {"label", "main"}}, 80);
@@ -229,10 +339,10 @@ TEST_F(EventsTest, DragEventsReachTheWindowsPages) {
         SCOPED_TRACE(c.event);
         DragEvent event{c.kind, {"/tmp/a.png", "/tmp/b c.txt"}, 12.5, 40};
         app->host_sink().drag_event("main", event);
-        auto call = parse_run_callback(backend.window("main")->scripts().back());
-        ASSERT_TRUE(call);
-        EXPECT_EQ(call->value["event"], c.event);
-        EXPECT_EQ(call->value["payload"],
+        auto calls = parse_event_delivery(backend.window("main")->scripts().back());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].value["event"], c.event);
+        EXPECT_EQ(calls[0].value["payload"],
                   (nlohmann::json{{"paths", c.paths}, {"position", {{"x", 12.5}, {"y", 40}}}}));
     }
     EXPECT_EQ(delivered("other", "veloria:drag-drop"), std::vector<std::uint64_t>{81});

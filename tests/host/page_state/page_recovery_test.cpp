@@ -104,8 +104,8 @@ class RecoveryThroughTheCore : public HostTest {};
 
 TEST_F(RecoveryThroughTheCore, CrashesReloadThenShowThePageAndDropTheOldPage) {
     HeadlessWindow& window = *backend.window("main");
-    core->events().listen(Listener{"veloria:close-requested", 0, EventTarget{EventTarget::Kind::Window, "main"}, 5,
-                                   "main", game_origin(), /*holds_close=*/true});
+    ASSERT_TRUE(core->events().listen(Listener{"veloria:close-requested", 0, EventTarget{EventTarget::Kind::Window, "main"},
+                                               5, "main", game_origin(), /*holds_close=*/true}));
     const auto page = core->page_of("main");
 
     app->host_sink().renderer_gone("main", game_page());

@@ -45,8 +45,6 @@ public:
     Result<std::unique_ptr<Window>> create_window(const WindowPlan& plan, HostSink& sink) override;
     Result<void> random_bytes(std::span<std::uint8_t> out) override;
     Result<std::string> platform_folder(PlatformFolder folder) const override;
-    // An accelerator table has no Super (Windows key) modifier.
-    bool registers_super_accelerators() const override { return false; }
     Result<RgbaImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                    std::uint64_t max_pixel_bytes) const override;
     const Platform& platform() const override { return platform_; }
