@@ -6,11 +6,17 @@
 // of any kind. It also relays
 // a call through an isolated script world the way the client's page scripts
 // do (a document event there and back), so the engine's share of that road
-// can be told from ours.
+// can be told from ours. Answers of N bytes go back two ways, to weigh
+// them: a base64 string through the reply, or an id through the reply and
+// the bytes fetched from the scheme as application/octet-stream.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,15 +32,53 @@ document.addEventListener('bare:call', (event) => {
     document.dispatchEvent(new CustomEvent('bare:answer', { detail: answer }));
   });
 });
+// "b64:N" comes back as the base64 text; "put:N" as the fetched bytes.
+document.addEventListener('bare:bytes-call', (event) => {
+  const text = event.detail;
+  event.preventDefault();
+  const answer = (detail) => document.dispatchEvent(new CustomEvent('bare:bytes-answer', { detail }));
+  const reply = webkit.messageHandlers.barebytesworld.postMessage(text);
+  if (text.startsWith('b64:')) {
+    reply.then(answer);
+  } else {
+    reply.then((id) => fetch('barebridge://localhost/take?' + id))
+      .then((response) => response.arrayBuffer()).then(answer);
+  }
+});
 )";
 
+// Bytes of every answer of N bytes (its first N), made once.
+const std::vector<guint8>& answer_bytes(std::size_t length) {
+    static std::vector<guint8> bytes;
+    while (bytes.size() < length) bytes.push_back(static_cast<guint8>(bytes.size() * 7));
+    return bytes;
+}
+
+// Answers waiting to be fetched, by id.
+std::map<std::string, GBytes*>& pending_answers() {
+    static std::map<std::string, GBytes*> pending;
+    return pending;
+}
+
 // "/echo" answers with the request's own body (the bare round trip of some
-// bytes); every other path with the fixed body.
+// bytes), "/take?<id>" with the bytes stored under that id; every other path
+// with the fixed body.
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = nullptr;
     gint64 length = sizeof kFixedBody - 1;
-    const bool echo = g_strcmp0(webkit_uri_scheme_request_get_path(request), "/echo") == 0;
-    if (echo) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const bool echo = g_strcmp0(path, "/echo") == 0;
+    const bool take = g_strcmp0(path, "/take") == 0;
+    if (take) {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        const char* query = std::strchr(uri, '?');
+        auto found = pending_answers().find(query ? query + 1 : "");
+        GBytes* bytes = found == pending_answers().end() ? g_bytes_new(nullptr, 0) : found->second;
+        if (found != pending_answers().end()) pending_answers().erase(found);
+        length = static_cast<gint64>(g_bytes_get_size(bytes));
+        stream = g_memory_input_stream_new_from_bytes(bytes);
+        g_bytes_unref(bytes);
+    } else if (echo) {
         GByteArray* body = g_byte_array_new();
         if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
             guint8 chunk[65536];
@@ -52,7 +96,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
         stream = g_memory_input_stream_new_from_data(kFixedBody, sizeof kFixedBody - 1, nullptr);
     }
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    webkit_uri_scheme_response_set_content_type(response, echo ? "application/octet-stream" : "application/json");
+    webkit_uri_scheme_response_set_content_type(
+        response, echo || take ? "application/octet-stream" : "application/json");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
     soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
@@ -76,6 +121,32 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 gboolean on_reply_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                           gpointer) {
     JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), kFixedBody);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
+// "b64:N": N bytes as one base64 text, encoded for each answer as a host
+// does; "put:N": N bytes stored for "/take", answered with their id.
+gboolean on_bytes_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                          gpointer) {
+    JSCContext* context = jsc_value_get_context(value);
+    char* text = jsc_value_to_string(value);
+    const std::size_t length = std::strlen(text) > 4 ? std::strtoul(text + 4, nullptr, 10) : 0;
+    const std::vector<guint8>& bytes = answer_bytes(length);
+    JSCValue* answer = nullptr;
+    if (g_str_has_prefix(text, "b64:")) {
+        gchar* encoded = g_base64_encode(bytes.data(), length);
+        GBytes* utf8 = g_bytes_new_take(encoded, std::strlen(encoded));
+        answer = jsc_value_new_string_from_bytes(context, utf8);
+        g_bytes_unref(utf8);
+    } else {
+        static unsigned long next_id = 0;
+        const std::string id = std::to_string(++next_id);
+        pending_answers()[id] = g_bytes_new(bytes.data(), length);
+        answer = jsc_value_new_string(context, id.c_str());
+    }
+    g_free(text);
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
     return TRUE;
@@ -109,6 +180,13 @@ int main(int argc, char** argv) {
     g_signal_connect(content, "script-message-with-reply-received::bareworld",
                      G_CALLBACK(on_reply_message), nullptr);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "bareworld",
+                                                                           "bareworld");
+    g_signal_connect(content, "script-message-with-reply-received::barebytes",
+                     G_CALLBACK(on_bytes_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "barebytes", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::barebytesworld",
+                     G_CALLBACK(on_bytes_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "barebytesworld",
                                                                            "bareworld");
     WebKitUserScript* relay = webkit_user_script_new_for_world(
         kIsolatedRelay, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,

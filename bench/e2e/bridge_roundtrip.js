@@ -63,6 +63,56 @@
       document.dispatchEvent(new CustomEvent("bare:call", { detail: "{\"cmd\":\"plugin:app|version\"}", cancelable: true }));
     }));
   }
+  if (handlers && handlers.barebytes) {
+    // An answer of N bytes, the two ways a host could send it: one base64
+    // text through the reply, decoded here; or an id through the reply and
+    // the bytes fetched from the scheme as application/octet-stream. Each
+    // way both in this world and relayed through the isolated world (where
+    // our key lives). The ways take turns call by call.
+    const from64 = typeof Uint8Array.fromBase64 === "function" ? (text) => Uint8Array.fromBase64(text)
+      : (text) => {
+        const binary = atob(text);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes;
+      };
+    results.native_base64 = typeof Uint8Array.fromBase64 === "function";
+    let settle = null;
+    document.addEventListener("bare:bytes-answer", (event) => settle(event.detail));
+    const relayed = (text) => new Promise((resolve) => {
+      settle = resolve;
+      document.dispatchEvent(new CustomEvent("bare:bytes-call", { detail: text, cancelable: true }));
+    });
+    const ways = {
+      answer_base64: (n) => handlers.barebytes.postMessage("b64:" + n).then(from64),
+      // Its share without the decoding.
+      answer_base64_text: (n) => handlers.barebytes.postMessage("b64:" + n),
+      answer_fetch: (n) => handlers.barebytes.postMessage("put:" + n)
+        .then((id) => fetch("barebridge://localhost/take?" + id))
+        .then((response) => response.arrayBuffer()).then((buffer) => new Uint8Array(buffer)),
+      relayed_base64: (n) => relayed("b64:" + n).then(from64),
+      relayed_fetch: (n) => relayed("put:" + n).then((buffer) => new Uint8Array(buffer)),
+    };
+    const names = Object.keys(ways);
+    for (const [side, rounds] of images) {
+      const n = side * side * 4;
+      const ms = Object.fromEntries(names.map((name) => [name, 0]));
+      for (let i = -1; i < rounds; i++) {  // -1: warm-up
+        for (let k = 0; k < names.length; k++) {
+          const name = names[(k + Math.max(i, 0)) % names.length];
+          const start = performance.now();
+          const bytes = await ways[name](n);
+          if (i >= 0) ms[name] += performance.now() - start;
+          const whole = typeof bytes === "string" ? bytes.length === Math.ceil(n / 3) * 4
+            : bytes.length === n && bytes[n - 1] === (((n - 1) * 7) & 255);
+          if (!whole) throw new Error(name + ": wrong answer");
+        }
+      }
+      for (const name of names) {
+        results[name + "_" + side] = { calls: rounds, ms: ms[name], mbps: rounds * n / 1048576 / (ms[name] / 1000) };
+      }
+    }
+  }
   if (handlers && handlers.bare) {
     // The same request our page scripts send, to a scheme with a fixed answer.
     await timed("scheme_post", (i) => fetch("barebridge://localhost/" + encodeURIComponent("plugin:app|version"), {

@@ -13,6 +13,13 @@ each ratio is given both as the ratio of those medians and as the median of
 the ratios within a round (programs that ran back to back, so a busy machine
 weighs on both sides alike).
 
+It also weighs the two ways an answer of N bytes could come back over the
+relay, in the bare engine at the same image sizes (MB/s of answer bytes,
+the ways taking turns call by call): one base64 text through the reply,
+decoded in the page; or an id through the reply, then the bytes fetched from
+the custom scheme as application/octet-stream. Each both in the page's world
+and relayed through an isolated world by document events, as ours goes.
+
     bench/e2e/bridge_roundtrip.py [build dir] [--calls N] [--rounds N]   (root: private namespace)
 """
 import argparse
@@ -41,6 +48,17 @@ BYTES = (
     ("channel", "ours, isolated-world channel"),
     ("http", "ours, HTTP to the bridge scheme"),
     ("echo_post", "bare engine: POST of the same bytes, echoed"),
+)
+ANSWERS = (
+    ("answer_base64", "page world: base64 text through the reply"),
+    ("answer_base64_text", "page world: the same base64 text, not decoded"),
+    ("answer_fetch", "page world: id through the reply + octet-stream fetch"),
+    ("relayed_base64", "isolated world: base64 text, relayed as text"),
+    ("relayed_fetch", "isolated world: id + fetch, relayed as ArrayBuffer"),
+)
+ANSWER_RATIOS = (
+    ("answer_fetch", "answer_base64", "octet-stream / base64, page world"),
+    ("relayed_fetch", "relayed_base64", "octet-stream / base64, through the isolated world"),
 )
 RATIOS = (
     ("channel", "reply_channel", "ours over the channel / bare reply channel"),
@@ -73,7 +91,8 @@ def main():
                             "script_message": "script_message"}),
     )
     per_call_us = {name: [] for name, _ in FIGURES}
-    mbps = {(name, side): [] for name, _ in BYTES for side in SIDES}
+    mbps = {(name, side): [] for name, _ in BYTES + ANSWERS for side in SIDES}
+    native_base64 = set()
 
     def wait_bench(s):
         try:
@@ -103,6 +122,11 @@ def main():
                 page_prefix = "image" if "page_api" in names else "echo_post"
                 for side in SIDES:
                     mbps[(bytes_name, side)].append(results["%s_%d" % (page_prefix, side)]["mbps"])
+                    if "page_api" not in names:
+                        for name, _ in ANSWERS:
+                            mbps[(name, side)].append(results["%s_%d" % (name, side)]["mbps"])
+                if "native_base64" in results:
+                    native_base64.add(results["native_base64"])
             print("round %d of %d done" % (round_number + 1, args.rounds), file=sys.stderr)
 
     median = {name: statistics.median(values) for name, values in per_call_us.items()}
@@ -121,6 +145,18 @@ def main():
     for name, what in BYTES:
         print("  %-52s %s" % (what, "  ".join("%7.1f" % statistics.median(mbps[(name, side)])
                                                 for side in SIDES)))
+    print("answers of N bytes, bare engine, MB/s of answer bytes, median of the rounds"
+          " (base64 decoded by %s):" % " and ".join(
+              "Uint8Array.fromBase64" if native else "atob and a loop" for native in sorted(native_base64)))
+    print("  %-52s %s" % ("", "  ".join("%7s" % ("%d^2" % side) for side in SIDES)))
+    for name, what in ANSWERS:
+        print("  %-52s %s" % (what, "  ".join("%7.1f" % statistics.median(mbps[(name, side)])
+                                                for side in SIDES)))
+    print("  ratio, MB/s (median of the per-round ratios):")
+    for faster, slower, what in ANSWER_RATIOS:
+        print("    %-50s %s" % (what, "  ".join(
+            "%6.2fx" % statistics.median(a / b for a, b in zip(mbps[(faster, side)], mbps[(slower, side)]))
+            for side in SIDES)))
     print("  per round, us per call: " + "; ".join(
         "%s %s" % (name, " ".join("%.0f" % v for v in per_call_us[name])) for name, _ in FIGURES))
     return 0

@@ -1,8 +1,11 @@
-"""Bytes through the real engine over the isolated-world relay: a 2048 x
-2048 `Image.new` comes back whole, the pixels of a 4096 x 4096 image (the
-largest answer) arrive, and calls over the limit reject with the documented
-text."""
+"""Bytes through the real engine on both of its transports (the isolated-
+world relay, and HTTP to the bridge scheme as the isolated world sends it
+where the relay is missing): a 2048 x 2048 `Image.new` comes back whole, the
+pixels of a 4096 x 4096 image (the largest answer) arrive, and calls over
+the limit reject with the documented text."""
+import os
 import struct
+import unittest
 import zlib
 
 from harness.case import ClientRun, GAME_HOST, main
@@ -43,6 +46,16 @@ class BytesAndLimits(ClientRun):
         self.assertEqual(seen["overBytes"], {"ok": False, "error": TOO_LARGE})
         self.assertEqual(seen["overJson"], {"ok": False, "error": TOO_LARGE})
         self.assertEqual(seen["atBytes"], {"ok": False, "error": NOT_AN_IMAGE})
+
+
+class BytesAndLimitsOverHttp(BytesAndLimits):
+    @classmethod
+    def setUpClass(cls):
+        over_http = os.environ.get("VELORIA_E2E_CLIENT_OVER_HTTP")
+        if not over_http or not os.access(over_http, os.X_OK):
+            raise unittest.SkipTest("VELORIA_E2E_CLIENT_OVER_HTTP does not name the built program")
+        cls.client_argv = [over_http]
+        super().setUpClass()
 
 
 if __name__ == "__main__":

@@ -4,7 +4,11 @@ Object.defineProperty, hand-write a call that names the game's origin and a
 key of their own, make ordinary calls, and then report everything their own
 script world can reach. The run's key is in none of it, the other site's
 frame is refused whatever it wrote, and the game page still gets its
-answers."""
+answers. The same holds where the engine refuses the reply handler and the
+isolated world sends its calls over HTTP instead."""
+import os
+import unittest
+
 from harness.case import ClientRun, main
 from test_wrong_key import run_key_from_memory
 
@@ -50,6 +54,18 @@ class IsolatedChannel(ClientRun):
         self.server.wait_report(lambda r: r.get("kind") == "event-seen" and r["from"] == "top")
         seen_from = {r["from"] for r in self.server.reports if r.get("kind") == "event-seen"}
         self.assertEqual(seen_from & {"cross", "cross-forged"}, set())
+
+
+class IsolatedChannelOverHttp(IsolatedChannel):
+    """The client built without the reply handler: the caller is then read
+    from the request's Origin header."""
+    @classmethod
+    def setUpClass(cls):
+        over_http = os.environ.get("VELORIA_E2E_CLIENT_OVER_HTTP")
+        if not over_http or not os.access(over_http, os.X_OK):
+            raise unittest.SkipTest("VELORIA_E2E_CLIENT_OVER_HTTP does not name the built program")
+        cls.client_argv = [over_http]
+        super().setUpClass()
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ class ClientRun(unittest.TestCase):
     screen = (1920, 1080)
     taskbar = 0
     client_env = {}
+    client_argv = None  # another program than the client (its argv), if any
 
     @classmethod
     def setUpClass(cls):
@@ -37,7 +38,7 @@ class ClientRun(unittest.TestCase):
                                          "text/javascript")
         cls.server = cls.session.server
         cls.prepare()
-        cls.session.start_client(extra_env=cls.client_env)
+        cls.session.start_client(argv=cls.client_argv, extra_env=cls.client_env)
         try:
             cls.window = cls.session.game_window()
         except AssertionError:

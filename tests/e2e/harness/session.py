@@ -112,6 +112,7 @@ class Session:
         self.proc = None
         self._daemons = []
         self._stdout = self._stderr = None
+        self._ports_lock = None
 
     # ---- environment ------------------------------------------------------
     def __enter__(self):
@@ -398,6 +399,11 @@ class Session:
             for f in (self._stdout, self._stderr):
                 if f:
                     f.close()
+            # Held open, the lock would keep the next session of this very
+            # process (another test class in the same file) waiting forever.
+            if self._ports_lock:
+                self._ports_lock.close()
+                self._ports_lock = None
         return False
 
 
