@@ -2,7 +2,10 @@
 // through fewer of our stages each time, so the cost of each shows as a
 // difference. In the bare program, the engine's round trips it builds on.
 (async function () {
-  const calls = Number(new URLSearchParams(location.search).get("calls") || 2000);
+  const query = new URLSearchParams(location.search);
+  const calls = Number(query.get("calls") || 2000);
+  // Idle this long first, so the program's own start-up work is over.
+  await new Promise((resolve) => setTimeout(resolve, Number(query.get("settle") || 0)));
   const results = {};
 
   async function timed(name, once) {

@@ -6,11 +6,12 @@ channel and the same relayed through an isolated world. The two programs take
 turns, round after round, in one run; figures are medians over the rounds of
 each round's mean, ratios also as the median of the per-round ratios.
 
-    bench/e2e/relay_stages.py [build dir] [--calls N] [--rounds N] [--compare CLIENT]
+    bench/e2e/relay_stages.py [build dir] [--calls N] [--rounds N] [--compare CLIENT] [--settle MS]
     (root: private namespace)
 
 --compare takes another client executable (say, one built before a change)
-into the same turns; its figures are marked "compared".
+into the same turns; its figures are marked "compared". --settle makes each
+page idle that many milliseconds after load before it starts.
 """
 import argparse
 import os
@@ -46,13 +47,15 @@ def main():
     parser.add_argument("build", nargs="?", default=os.path.join(ROOT, "build", "linux"))
     parser.add_argument("--calls", type=int, default=2000)
     parser.add_argument("--rounds", type=int, default=8)
+    parser.add_argument("--settle", type=int, default=0, help="ms each page idles before it starts")
     parser.add_argument("--compare", help="another client executable, in the same turns")
     args = parser.parse_args()
     session_module.enter_namespace()
     client = os.path.join(args.build, "src", "main", "veloria")
     bare = os.path.join(args.build, "tests", "e2e", "e2e_bare_webview")
     script = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "relay_stages.js")).read()
-    page_url = "https://%s/bench/stages.html?calls=%d" % (GAME_HOST, args.calls)
+    query = "calls=%d&settle=%d" % (args.calls, args.settle)
+    page_url = "https://%s/bench/stages.html?%s" % (GAME_HOST, query)
     programs = [("", [client]), ("", [bare, page_url])]
     if args.compare:
         programs.insert(1, ("compared_", [os.path.abspath(args.compare)]))
@@ -60,7 +63,7 @@ def main():
     with Session(client) as s:
         s.server.serve(GAME_HOST, "/bench/relay_stages.js", script, "text/javascript")
         s.server.serve(GAME_HOST, "/__scenario.js",
-                       "location.replace('/bench/stages.html?calls=%d')" % args.calls, "text/javascript")
+                       "location.replace('/bench/stages.html?%s')" % query, "text/javascript")
         s.server.serve(GAME_HOST, "/bench/stages.html", PAGE)
         for round_number in range(args.rounds):
             for prefix, argv in programs:
