@@ -73,6 +73,14 @@ struct BridgeBench {
         if (!script) state.SkipWithError("the call failed");
         benchmark::DoNotOptimize(script);
     }
+
+    void relayed_call(const RelayedCall& call, benchmark::State& state) {
+        std::optional<RelayAnswer> answer;
+        app->host_sink().relayed_call("main", call, [&answer](RelayAnswer a) { answer = std::move(a); });
+        if (!answer) backend.run_posted_until([&] { return answer.has_value(); });
+        if (!answer || answer->kind != RelayAnswer::Kind::Answer) state.SkipWithError("the call failed");
+        benchmark::DoNotOptimize(answer);
+    }
 };
 
 void BM_HttpAppVersion(benchmark::State& state) {
@@ -104,6 +112,16 @@ void BM_ChannelWindowIsFullscreen(benchmark::State& state) {
     for (auto _ : state) bench.channel_call(message, state);
 }
 BENCHMARK(BM_ChannelWindowIsFullscreen);
+
+// As the isolated world relays it: the key and the engine's origin beside
+// the page scripts' text.
+void BM_RelayAppVersion(benchmark::State& state) {
+    BridgeBench bench;
+    const RelayedCall call{bench.key, "https://" + std::string(definition::game_host()),
+                           R"({"error":13,"callback":12,"cmd":"plugin:app|version","payload":{}})", true};
+    for (auto _ : state) bench.relayed_call(call, state);
+}
+BENCHMARK(BM_RelayAppVersion);
 
 }  // namespace
 

@@ -118,21 +118,19 @@ TEST(RelayChannel, ReadsOnlyTheIsolatedScriptsShape) {
         std::optional<RelayedCall> call;
     };
     const Case cases[] = {
-        {"({key: 'k', origin: 'https://veloria.example', text: '{}'})",
-         RelayedCall{"k", "https://veloria.example", "{}"}},
-        // Only a true `top` makes the top document; anything else is a frame.
-        {"({key: 'k', origin: 'https://veloria.example', top: true, text: '{}'})",
-         RelayedCall{"k", "https://veloria.example", "{}", true}},
-        {"({key: 'k', origin: 'https://veloria.example', top: 'true', text: '{}'})",
-         RelayedCall{"k", "https://veloria.example", "{}", false}},
-        {"({key: 'k', origin: 'https://veloria.example', top: 1, text: '{}'})",
-         RelayedCall{"k", "https://veloria.example", "{}", false}},
-        {R"(({key: 'k', origin: 'null', text: '\u00e9\u2028', extra: 1}))",
-         RelayedCall{"k", "null", "\xC3\xA9\xE2\x80\xA8"}},
-        {"({key: 'k', origin: 5, text: '{}'})", std::nullopt},
-        {"({origin: 'null', text: '{}'})", std::nullopt},
-        {"({key: 'k', origin: 'null', text: {}})", std::nullopt},
-        {"'{\"key\": \"k\"}'", std::nullopt},
+        {R"('k\nhttps://veloria.example\n0\n{}')", RelayedCall{"k", "https://veloria.example", "{}"}},
+        {R"('k\nhttps://veloria.example\n1\n{}')", RelayedCall{"k", "https://veloria.example", "{}", true}},
+        // The page's text comes last: line breaks in it name no key or origin.
+        {R"('k\nnull\n0\n\nforged\nhttps://other.example\n1\n\u00e9\u2028')",
+         RelayedCall{"k", "null", "\nforged\nhttps://other.example\n1\n\xC3\xA9\xE2\x80\xA8"}},
+        {R"('k\nnull\n0\n')", RelayedCall{"k", "null", ""}},
+        // Only "1" or "0" says which document it is.
+        {R"('k\nnull\ntrue\n{}')", std::nullopt},
+        {R"('k\nnull\n1{}')", std::nullopt},
+        {R"('k\nnull\n')", std::nullopt},
+        {R"('k\nnull')", std::nullopt},
+        {"({key: 'k', origin: 'null', top: true, text: '{}'})", std::nullopt},
+        {"5", std::nullopt},
         {"null", std::nullopt},
     };
     for (const auto& c : cases) {

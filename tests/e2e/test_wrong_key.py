@@ -5,9 +5,13 @@ import re
 
 from harness.case import ClientRun, main, wait_until
 
-# The rendered invoke script holds the key as a JSON string literal.
+# The rendered invoke script holds the key as a JSON string literal: printable
+# characters or escapes. A freed copy of the script that has been partly
+# written over can still start with "const key = ", so the literal must also
+# decode to a whole key: 20 characters of the Z85 alphabet (16 bytes).
 CHUNK = 1 << 24
-KEY_LITERAL = re.compile(rb'const key = ("(?:[^"\\\n]|\\u[0-9a-fA-F]{4}|\\.){20,130}");')
+KEY_LITERAL = re.compile(rb'const key = ("(?:[\x20\x21\x23-\x5b\x5d-\x7e]|\\u[0-9a-fA-F]{4}|\\.){20,130}");')
+Z85 = re.compile(r"[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}")
 
 
 def run_key_from_memory(pid):
@@ -32,7 +36,12 @@ def run_key_from_memory(pid):
                 except (OSError, OverflowError, ValueError):
                     break
                 for match in KEY_LITERAL.finditer(chunk):
-                    keys.add(json.loads(match.group(1).decode("ascii")))
+                    try:
+                        key = json.loads(match.group(1).decode("ascii"))
+                    except ValueError:
+                        continue
+                    if Z85.fullmatch(key):
+                        keys.add(key)
     return keys
 
 

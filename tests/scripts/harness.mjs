@@ -203,3 +203,10 @@ export function hostPage(host, options = {}) {
   host.attach(page);
   return page.load(hostScripts(options));
 }
+
+// What the isolated world posts to the host: key, origin and top flag ("1"
+// or "0"), each ended by a line break, then the page's call text.
+export function readRelayMessage(message) {
+  const [, key, origin, top, text] = /^([^\n]*)\n([^\n]*)\n([01])\n([^]*)$/.exec(message);
+  return { key, origin, top: top === '1', text };
+}

@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
-import { defaults, readSource, scriptLiteral, settle } from './harness.mjs';
+import { defaults, readRelayMessage, readSource, scriptLiteral, settle } from './harness.mjs';
 
 const frameOrigin = 'https://veloria.example';
 
@@ -37,7 +37,13 @@ function relayFrame({ channel, fetch, isolated = true, child = false } = {}) {
   if (isolated) {
     const handlers = {};
     if (channel) {
-      handlers.velbridge = { postMessage: (message) => { frame.posted.push(message); return channel(message); } };
+      handlers.velbridge = {
+        postMessage: (message) => {
+          const read = readRelayMessage(message);
+          frame.posted.push(read);
+          return channel(read);
+        },
+      };
     }
     const self = { origin: frameOrigin, webkit: { messageHandlers: handlers } };
     self.top = child ? {} : self;
@@ -81,8 +87,8 @@ test('a call crosses to the isolated world, which adds the key and its origin', 
 
   assert.deepEqual(result, { state: 'resolved', value: '1.0.1' });
   assert.equal(frame.posted.length, 1);
-  const { key, origin, text } = frame.posted[0];
-  assert.deepEqual([key, origin], [defaults.key, frameOrigin]);
+  const { key, origin, top, text } = frame.posted[0];
+  assert.deepEqual([key, origin, top], [defaults.key, frameOrigin, true]);
   const call = JSON.parse(text);
   assert.deepEqual(Object.keys(call).sort(), ['callback', 'cmd', 'error', 'payload']);
   assert.equal(call.cmd, 'plugin:app|version');
@@ -136,6 +142,13 @@ test('a frame without the isolated world fails its calls instead of hanging', as
   const result = await outcome(frame.invoke('plugin:app|name'));
   assert.deepEqual(result, { state: 'rejected',
     value: 'the bridge cannot be reached from this page: no host script took the call' });
+});
+
+test('a child frame\'s call is marked as not from the top document', async () => {
+  const frame = relayFrame({ child: true,
+    channel: answering((call) => JSON.stringify({ id: call.callback, value: '1.0.1' })) });
+  assert.deepEqual(await outcome(frame.window.veloriaShell.app.getVersion()), { state: 'resolved', value: '1.0.1' });
+  assert.equal(frame.posted[0].top, false);
 });
 
 test('what a page puts into a call cannot change the key or origin sent', async () => {

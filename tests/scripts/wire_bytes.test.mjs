@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
-import { createPage, defaults, hostScripts, readSource, scriptLiteral, settle } from './harness.mjs';
+import { createPage, defaults, hostScripts, readRelayMessage, readSource, scriptLiteral, settle } from './harness.mjs';
 
 const limit = 33554432;
 const tooLarge = 'arguments exceed the bridge limit of 33554432 bytes';
@@ -48,7 +48,7 @@ function relayPage() {
   const window = vm.runInContext('window', main);
   return {
     window, document, posted,
-    sent: () => posted.map((m) => JSON.parse(m.text)),
+    sent: () => posted.map((m) => JSON.parse(readRelayMessage(m).text)),
   };
 }
 

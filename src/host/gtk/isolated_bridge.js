@@ -39,10 +39,14 @@
       ? error.message : String(error);
   }
 
-  // The host answers with the page scripts' text ({id, value} or {id,
-  // bytes}), or with null where a call gets no answer.
+  // One string, the page's text last: key, this frame's origin and whether
+  // it is the top document, each ended by a line break (neither a key nor an
+  // origin holds one). A string crosses to the host as one copy, where an
+  // object is built and read field by field. The host answers with the page
+  // scripts' text ({id, value} or {id, bytes}), or with null where a call
+  // gets no answer.
   function sendOverChannel(call, text) {
-    channel.postMessage({ key, origin: self.origin, top: topDocument, text }).then((answer) => {
+    channel.postMessage(key + '\n' + self.origin + (topDocument ? '\n1\n' : '\n0\n') + text).then((answer) => {
       if (typeof answer === 'string') {
         deliver(answer);
       }

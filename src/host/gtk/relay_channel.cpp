@@ -2,19 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/gtk/callback_guard.hpp"
 
 namespace veloria::host::gtk {
 namespace {
-
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-    auto value = adopt(jsc_value_object_get_property(object, name));
-    if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
-    GCharPtr text(jsc_value_to_string(value.get()));
-    if (!text) return std::nullopt;
-    return std::string(text.get());
-}
 
 // One reply the engine waits for. If the core lets go of it unanswered, the
 // call still ends (it fails) instead of hanging.
@@ -53,18 +46,29 @@ private:
     GObjectPtr<JSCContext> context_;
 };
 
+std::optional<RelayedCall> read_relayed_message(std::string_view message) {
+    // key, origin and the top flag each end at a line break; neither a key
+    // nor a serialised origin can hold one, and the page's text comes last.
+    const auto key_end = message.find('\n');
+    if (key_end == std::string_view::npos) return std::nullopt;
+    const auto origin_end = message.find('\n', key_end + 1);
+    if (origin_end == std::string_view::npos) return std::nullopt;
+    const std::string_view flag = message.substr(origin_end + 1, 2);
+    if (flag != "1\n" && flag != "0\n") return std::nullopt;
+    return RelayedCall{std::string(message.substr(0, key_end)),
+                       std::string(message.substr(key_end + 1, origin_end - key_end - 1)),
+                       std::string(message.substr(origin_end + 3)), flag[0] == '1'};
+}
+
 }  // namespace
 
 std::optional<RelayedCall> read_relayed_call(JSCValue* value) {
-    if (!value || !jsc_value_is_object(value)) return std::nullopt;
-    auto key = string_property(value, "key");
-    auto origin = string_property(value, "origin");
-    auto text = string_property(value, "text");
-    if (!key || !origin || !text) return std::nullopt;
-    // Absent or anything but true: a frame.
-    auto top = adopt(jsc_value_object_get_property(value, "top"));
-    const bool top_document = top && jsc_value_is_boolean(top.get()) && jsc_value_to_boolean(top.get());
-    return RelayedCall{std::move(*key), std::move(*origin), std::move(*text), top_document};
+    // One string, not an object: the engine then copies a single value
+    // across instead of building and reading four properties per call.
+    if (!value || !jsc_value_is_string(value)) return std::nullopt;
+    GCharPtr text(jsc_value_to_string(value));
+    if (!text) return std::nullopt;
+    return read_relayed_message(text.get());
 }
 
 RelayChannel::RelayChannel(WebKitUserContentManager* content, Sink sink)

@@ -41,8 +41,10 @@ private:
     bool registered_ = false;
 };
 
-// The call in a message from the isolated script: {key, origin, text}, all
-// strings. Nothing when the value has another shape.
+// The call in a message from the isolated script: one string of the key,
+// the frame's origin and "1" (top-level document) or "0" (a frame), each
+// ended by a line break, then the page scripts' call text. Nothing when the
+// value has another shape.
 std::optional<RelayedCall> read_relayed_call(JSCValue* value);
 
 }  // namespace veloria::host::gtk
