@@ -2,8 +2,12 @@
 // in the bare program, the engine round trips it builds on. Each call waits
 // for the one before.
 (async function () {
-  const calls = Number(new URLSearchParams(location.search).get("calls") || 10000);
+  const query = new URLSearchParams(location.search);
+  const calls = Number(query.get("calls") || 10000);
   const results = {};
+  // The client's own start-up work right after load would land in the first
+  // timing; every program idles the same time first.
+  await new Promise((resolve) => setTimeout(resolve, Number(query.get("settle") || 0)));
 
   async function timed(name, once) {
     for (let i = 0; i < 50; i++) await once(i);  // warm-up

@@ -20,7 +20,7 @@ decoded in the page; or an id through the reply, then the bytes fetched from
 the custom scheme as application/octet-stream. Each both in the page's world
 and relayed through an isolated world by document events, as ours goes.
 
-    bench/e2e/bridge_roundtrip.py [build dir] [--calls N] [--rounds N]   (root: private namespace)
+    bench/e2e/bridge_roundtrip.py [build dir] [--calls N] [--rounds N] [--settle MS]   (root: private namespace)
 """
 import argparse
 import os
@@ -73,14 +73,16 @@ def main():
     parser.add_argument("build", nargs="?", default=os.path.join(ROOT, "build", "linux"))
     parser.add_argument("--calls", type=int, default=2000)
     parser.add_argument("--rounds", type=int, default=12)
+    parser.add_argument("--settle", type=int, default=2000, help="ms each page idles after load before timing")
     args = parser.parse_args()
     session_module.enter_namespace()
     client = os.path.join(args.build, "src", "main", "veloria")
     over_http = os.path.join(args.build, "tests", "e2e", "e2e_client_over_http")
     bare = os.path.join(args.build, "tests", "e2e", "e2e_bare_webview")
     script = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bridge_roundtrip.js")).read()
-    timeout = 60 + args.calls * 0.01
-    page_url = "https://%s/bench/page.html?calls=%d" % (GAME_HOST, args.calls)
+    timeout = 60 + args.calls * 0.01 + args.settle / 1000.0
+    query = "calls=%d&settle=%d" % (args.calls, args.settle)
+    page_url = "https://%s/bench/page.html?%s" % (GAME_HOST, query)
 
     # (program, argv, {figure name in the page: our name})
     programs = (
@@ -105,7 +107,7 @@ def main():
     with Session(client) as s:
         s.server.serve(GAME_HOST, "/bench/bridge_roundtrip.js", script, "text/javascript")
         s.server.serve(GAME_HOST, "/__scenario.js",
-                       "location.replace('/bench/page.html?calls=%d')" % args.calls,
+                       "location.replace('/bench/page.html?%s')" % query,
                        "text/javascript")
         s.server.serve(GAME_HOST, "/bench/page.html", PAGE)
         for round_number in range(args.rounds):
