@@ -674,7 +674,9 @@
   // in the top document, so it may not listen.
   const topDocument = window.top === window;
   const randomFill = window.crypto.getRandomValues.bind(window.crypto);
-  const randomWords = new Uint32Array(2);
+  // Drawn in batches: one draw per call is a measurable part of a round trip.
+  const randomWords = new Uint32Array(128);
+  let nextWord = randomWords.length;
   const listenRefusal = 'event listeners are available to the window\'s top-level document ' +
     'only: a frame cannot listen';
   // A failing event handler is reported as the engine reports one of its own
@@ -688,8 +690,12 @@
   // that document's callbacks.
   function newCallbackId() {
     for (;;) {
-      randomFill(randomWords);
-      const id = (randomWords[0] & 0x1FFFFF) * 0x100000000 + randomWords[1];
+      if (nextWord === randomWords.length) {
+        randomFill(randomWords);
+        nextWord = 0;
+      }
+      const id = (randomWords[nextWord] & 0x1FFFFF) * 0x100000000 + randomWords[nextWord + 1];
+      nextWord += 2;
       if (id !== 0 && !callbacks.has(id)) {
         return id;
       }
