@@ -674,7 +674,7 @@
   // in the top document, so it may not listen.
   const topDocument = window.top === window;
   const randomFill = window.crypto.getRandomValues.bind(window.crypto);
-  // Drawn in batches: one draw per call is a measurable part of a round trip.
+  // Drawn in batches, not one call into the random source per id.
   const randomWords = new Uint32Array(128);
   let nextWord = randomWords.length;
   const listenRefusal = 'event listeners are available to the window\'s top-level document ' +
