@@ -3,12 +3,10 @@ world relay, and HTTP to the bridge scheme as the isolated world sends it
 where the relay is missing): a 2048 x 2048 `Image.new` comes back whole, the
 pixels of a 4096 x 4096 image (the largest answer) arrive, and calls over
 the limit reject with the documented text."""
-import os
 import struct
-import unittest
 import zlib
 
-from harness.case import ClientRun, GAME_HOST, main
+from harness.case import ClientRun, GAME_HOST, client_over_http_argv, main
 
 TOO_LARGE = "arguments exceed the bridge limit of 33554432 bytes"
 NOT_AN_IMAGE = "not an image this host reads: expected PNG, ICO, JPEG, BMP or GIF"
@@ -51,10 +49,7 @@ class BytesAndLimits(ClientRun):
 class BytesAndLimitsOverHttp(BytesAndLimits):
     @classmethod
     def setUpClass(cls):
-        over_http = os.environ.get("VELORIA_E2E_CLIENT_OVER_HTTP")
-        if not over_http or not os.access(over_http, os.X_OK):
-            raise unittest.SkipTest("VELORIA_E2E_CLIENT_OVER_HTTP does not name the built program")
-        cls.client_argv = [over_http]
+        cls.client_argv = client_over_http_argv()
         super().setUpClass()
 
 

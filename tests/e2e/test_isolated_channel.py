@@ -6,10 +6,8 @@ script world can reach. The run's key is in none of it, the other site's
 frame is refused whatever it wrote, and the game page still gets its
 answers. The same holds where the engine refuses the reply handler and the
 isolated world sends its calls over HTTP instead."""
-import os
-import unittest
 
-from harness.case import ClientRun, main
+from harness.case import ClientRun, client_over_http_argv, main
 from test_wrong_key import run_key_from_memory
 
 REFUSED_VERSION = "Command plugin:app|version not allowed by ACL"
@@ -61,10 +59,7 @@ class IsolatedChannelOverHttp(IsolatedChannel):
     from the request's Origin header."""
     @classmethod
     def setUpClass(cls):
-        over_http = os.environ.get("VELORIA_E2E_CLIENT_OVER_HTTP")
-        if not over_http or not os.access(over_http, os.X_OK):
-            raise unittest.SkipTest("VELORIA_E2E_CLIENT_OVER_HTTP does not name the built program")
-        cls.client_argv = [over_http]
+        cls.client_argv = client_over_http_argv()
         super().setUpClass()
 
 

@@ -1,4 +1,4 @@
-// What the Win32 menu tests share: a framed game window's plan and a short
+// What the Win32 window tests share: a framed game window's plan and a short
 // pump of the thread's messages.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framed_window.hpp"
 #include "quiet_sink.hpp"
 #include "host/windows/win32/win32_backend.hpp"
 #include "host/windows/win32/win32_platform.hpp"
@@ -91,16 +92,7 @@ bool has_frame(HWND window) {
 }
 
 // Lets queued messages (size, position, frame changes) run.
-void pump() {
-    MSG message;
-    for (int i = 0; i < 3; ++i) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(20);
-    }
-}
+using testing::pump;
 
 class GameWindowTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "framed_window.hpp"
 #include "quiet_sink.hpp"
 #include "host/windows/win32/win32_backend.hpp"
 #include "host/windows/win32/win32_window.hpp"
@@ -64,16 +65,7 @@ RECT client_rect(HWND window) {
     return r;
 }
 
-void pump() {
-    MSG message;
-    for (int i = 0; i < 3; ++i) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(20);
-    }
-}
+using testing::pump;
 
 class SmallScreen : public ::testing::Test {
 protected:

@@ -18,6 +18,15 @@ def client_path():
     return path
 
 
+def client_over_http_argv():
+    """The client built without the reply handler, whose calls all go over
+    HTTP, as a `client_argv`."""
+    path = os.environ.get("VELORIA_E2E_CLIENT_OVER_HTTP")
+    if not path or not os.access(path, os.X_OK):
+        raise unittest.SkipTest("VELORIA_E2E_CLIENT_OVER_HTTP does not name the built program")
+    return [path]
+
+
 class ClientRun(unittest.TestCase):
     """Starts the client once for the class, with `scenario` as the game
     page's scenario script (none: the plain demo page)."""
