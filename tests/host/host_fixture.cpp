@@ -112,6 +112,19 @@ std::vector<std::string> HostTest::channel(const std::string& text,
     return replies;
 }
 
+std::vector<RelayAnswer> HostTest::relay(std::string text, std::string origin,
+                                         std::optional<std::string> sent_key, bool wait_for_answer) {
+    std::vector<RelayAnswer> answers;
+    app->host_sink().relayed_call("main", RelayedCall{sent_key.value_or(key), std::move(origin), std::move(text)},
+                                  [&answers](RelayAnswer answer) { answers.push_back(std::move(answer)); });
+    if (wait_for_answer) {
+        EXPECT_TRUE(backend.run_posted_until([&] { return !answers.empty(); }));
+    } else {
+        backend.run_posted();
+    }
+    return answers;
+}
+
 std::string HostTest::channel_message(const std::string& cmd, const nlohmann::json& payload,
                                       std::uint64_t callback, std::uint64_t error) const {
     return nlohmann::json{{"cmd", cmd}, {"callback", callback}, {"error", error}, {"key", key},

@@ -72,6 +72,12 @@ protected:
                                      const std::string& label = "main");
     std::string channel_message(const std::string& cmd, const nlohmann::json& payload,
                                 std::uint64_t callback = 7, std::uint64_t error = 8) const;
+    // Relays a call as the isolated world does, with the run's key unless
+    // `sent_key`; the answers it got. Asynchronous commands answer later:
+    // `wait_for_answer`.
+    std::vector<RelayAnswer> relay(std::string text, std::string origin,
+                                   std::optional<std::string> sent_key = std::nullopt,
+                                   bool wait_for_answer = false);
 
     HeadlessBackend backend;
     std::string key;

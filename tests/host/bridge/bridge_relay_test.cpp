@@ -10,22 +10,6 @@ namespace {
 
 class BridgeRelayTest : public HostTest {
 protected:
-    // Relays a call as the isolated world does; the answers it got.
-    std::vector<RelayAnswer> relay(std::string text, std::string origin,
-                                   std::optional<std::string> sent_key = std::nullopt,
-                                   bool wait_for_answer = false) {
-        std::vector<RelayAnswer> answers;
-        app->host_sink().relayed_call(
-            "main", RelayedCall{sent_key.value_or(key), std::move(origin), std::move(text)},
-            [&answers](RelayAnswer answer) { answers.push_back(std::move(answer)); });
-        if (wait_for_answer) {
-            EXPECT_TRUE(backend.run_posted_until([&] { return !answers.empty(); }));
-        } else {
-            backend.run_posted();
-        }
-        return answers;
-    }
-
     static std::string call(const std::string& cmd, const nlohmann::json& payload,
                             nlohmann::json extra = nlohmann::json::object()) {
         extra["cmd"] = cmd;

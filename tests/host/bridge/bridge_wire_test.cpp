@@ -50,19 +50,6 @@ protected:
                R"(,"bytes":true,"payload":")" + base64_encode(bytes) + "\"}";
     }
 
-    // Commands that decode on the pool answer later: `wait_for_answer`.
-    std::vector<RelayAnswer> relay(std::string text, bool wait_for_answer = false) {
-        std::vector<RelayAnswer> answers;
-        app->host_sink().relayed_call("main", RelayedCall{key, game_origin(), std::move(text)},
-                                      [&answers](RelayAnswer answer) { answers.push_back(std::move(answer)); });
-        if (wait_for_answer) {
-            EXPECT_TRUE(backend.run_posted_until([&] { return !answers.empty(); }));
-        } else {
-            backend.run_posted();
-        }
-        return answers;
-    }
-
     // The one answer of a call over the channel, the relay or HTTP, as the
     // value the page gets: {ok, value} with bytes as a base64 string.
     struct Outcome {
@@ -81,7 +68,7 @@ protected:
             return {response.status == 200, value.is_discarded() ? nlohmann::json(body_text(response)) : value};
         }
         if (transport == "channel") return from_script(channel(bytes_message(cmd, bytes), game_page(), true));
-        return from_relay(relay(bytes_message(cmd, bytes, false), true));
+        return from_relay(relay(bytes_message(cmd, bytes, false), game_origin(), std::nullopt, true));
     }
 
     static Outcome from_script(const std::vector<std::string>& replies) {
@@ -121,7 +108,7 @@ protected:
         }
         if (transport == "channel") return from_script(channel(channel_message("plugin:image|rgba", args), game_page()));
         nlohmann::json text = {{"error", 8}, {"callback", 7}, {"cmd", "plugin:image|rgba"}, {"payload", args}};
-        return from_relay(relay(text.dump()));
+        return from_relay(relay(text.dump(), game_origin()));
     }
 
     static Bytes image_new_bytes(std::uint32_t width, std::uint32_t height) {
@@ -174,7 +161,7 @@ TEST_F(BridgeWireTest, BytesOfTheWrongTypeFailTheCall) {
         auto channel_outcome = from_script(
             channel(head + ",\"key\":\"" + key + "\",\"payload\":" + c.payload + "}", game_page()));
         EXPECT_EQ(channel_outcome.value, c.text);
-        auto relay_outcome = from_relay(relay(head + ",\"payload\":" + c.payload + "}"));
+        auto relay_outcome = from_relay(relay(head + ",\"payload\":" + c.payload + "}", game_origin()));
         EXPECT_EQ(relay_outcome.value, c.text);
     }
 }
@@ -213,7 +200,7 @@ TEST_F(BridgeWireTest, OversizedTextWithAReadableHeadIsAnsweredNotDropped) {
         std::string relayed = head + ",\"payload\":\"";
         relayed.resize(length - 2, 'a');
         relayed += "\"}";
-        EXPECT_EQ(from_relay(relay(relayed)).value, kCallTooLarge);
+        EXPECT_EQ(from_relay(relay(relayed, game_origin())).value, kCallTooLarge);
     }
     // Without the key it is dropped like any call without it.
     std::string unkeyed = R"({"cmd":"plugin:app|name","callback":7,"error":8,"payload":")";
@@ -278,7 +265,7 @@ TEST_F(BridgeWireTest, HeadReaderTakesOnlyKnownBoundedFieldsBeforeThePayload) {
     // An unknown field drops a channel message and fails a relayed call.
     EXPECT_TRUE(channel("{" + k + ",\"cmd\":\"plugin:app|name\"," + ids + ",\"x\":1,\"payload\":{}}",
                         game_page()).empty());
-    auto relayed = relay("{\"cmd\":\"plugin:app|name\"," + ids + ",\"x\":1,\"payload\":{}}");
+    auto relayed = relay("{\"cmd\":\"plugin:app|name\"," + ids + ",\"x\":1,\"payload\":{}}", game_origin());
     ASSERT_EQ(relayed.size(), 1u);
     EXPECT_EQ(relayed[0].kind, RelayAnswer::Kind::Unreadable);
 }
