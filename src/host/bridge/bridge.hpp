@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "definition/permission_set.hpp"
@@ -75,6 +76,8 @@ private:
     void report_wrong_key(std::string_view window_label) const;
 
     BridgeHost& host_;
+    // The origin text of the last relayed call, and what it was read as.
+    std::optional<std::pair<std::string, definition::CallerOrigin>> last_caller_;
 };
 
 // Group and command of "plugin:<group>|<command>[|...]".

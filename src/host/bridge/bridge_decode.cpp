@@ -136,6 +136,62 @@ std::optional<std::uint64_t> field_id(const std::optional<Json>& field) {
     return page_integer(*field);
 }
 
+// The head exactly as the page scripts write it, read without the JSON
+// parser: {"error":<id>,"callback":<id>,"cmd":"<printable ASCII>", then
+// "bytes":true, or not, then "payload":. Every call the page scripts make
+// takes this road; any other text goes to the full reader, which gives
+// these texts the same head.
+struct PlainHead {
+    std::uint64_t error = 0;
+    std::uint64_t callback = 0;
+    std::string_view cmd;
+    bool bytes = false;
+    std::size_t payload_at = 0;
+};
+
+bool take(std::string_view text, std::size_t& at, std::string_view expected) {
+    if (text.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+}
+
+// A JSON integer the page may use as an id: no leading zero, at most 2^53 - 1.
+std::optional<std::uint64_t> take_id(std::string_view text, std::size_t& at) {
+    constexpr std::uint64_t kMaxSafeInteger = (std::uint64_t{1} << 53) - 1;
+    const std::size_t start = at;
+    std::uint64_t value = 0;
+    while (at < text.size() && at - start < 16 && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        ++at;
+    }
+    const std::size_t digits = at - start;
+    if (digits == 0 || (digits > 1 && text[start] == '0') || value > kMaxSafeInteger) return std::nullopt;
+    return value;
+}
+
+std::optional<PlainHead> read_plain_head(std::string_view text) {
+    PlainHead head;
+    std::size_t at = 0;
+    if (!take(text, at, "{\"error\":")) return std::nullopt;
+    auto error = take_id(text, at);
+    if (!error || !take(text, at, ",\"callback\":")) return std::nullopt;
+    auto callback = take_id(text, at);
+    if (!callback || !take(text, at, ",\"cmd\":\"")) return std::nullopt;
+    const std::size_t cmd_start = at;
+    while (at < text.size() && at - cmd_start <= 1024 && text[at] >= 0x20 && text[at] <= 0x7E &&
+           text[at] != '"' && text[at] != '\\') {
+        ++at;
+    }
+    if (at == cmd_start || at - cmd_start > 1024 || !take(text, at, "\",")) return std::nullopt;
+    head.cmd = text.substr(cmd_start, at - cmd_start - 2);
+    head.bytes = take(text, at, "\"bytes\":true,");
+    if (!take(text, at, "\"payload\":")) return std::nullopt;
+    head.error = *error;
+    head.callback = *callback;
+    head.payload_at = at;
+    return head;
+}
+
 }  // namespace
 
 std::variant<CallHead, CallFailure> read_http_head(const SchemeRequest& request,
@@ -171,6 +227,16 @@ Result<Payload> decode_http_body(const SchemeRequest& request) {
 }
 
 std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_view run_key) {
+    if (auto plain = read_plain_head(text)) {
+        ChannelHead head;
+        head.error = plain->error;
+        head.bytes = plain->bytes;
+        head.oversized = text.size() > kMaxChannelText ||
+                         (!plain->bytes && text.size() > kMaxHeadText + kMaxCallPayload);
+        head.call = CallHead{std::string(plain->cmd), plain->callback, plain->error};
+        head.payload_at = plain->payload_at;
+        return head;
+    }
     // The head is bounded, so only its first part is ever read here, however
     // long the text.
     const std::string_view head_text = text.substr(0, kMaxHeadText);
@@ -195,7 +261,24 @@ std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_
     return head;
 }
 
-Result<Payload> decode_channel_payload(std::string_view text, bool bytes) {
+Result<Payload> decode_channel_payload(std::string_view text, bool bytes, std::size_t payload_at) {
+    // After a plain head the text is `<head>"payload":<value>}`: the value
+    // alone is read. Where it does not read so, the whole message is, for
+    // the same answer or the same error.
+    if (payload_at != 0 && payload_at < text.size() && text.back() == '}') {
+        const std::string_view value = text.substr(payload_at, text.size() - payload_at - 1);
+        if (bytes) {
+            // Base64 holds no character a JSON string would escape.
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                if (auto decoded = base64_decode(value.substr(1, value.size() - 2))) {
+                    if (decoded->size() > kMaxCallPayload) return make_error(std::string(kCallTooLarge));
+                    return Payload{std::move(*decoded)};
+                }
+            }
+        } else if (auto payload = parse_page_json(value, "the message")) {
+            return Payload{std::move(*payload)};
+        }
+    }
     // The message object around the arguments is the channel's own level.
     auto message = parse_page_json(text, "the message", 1);
     if (!message) return message.error();

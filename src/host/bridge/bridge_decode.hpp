@@ -37,6 +37,9 @@ struct ChannelHead {
     std::variant<CallHead, std::string> call;  // the call, or why it cannot be made
     bool bytes = false;      // the payload is bytes, as a base64 string
     bool oversized = false;  // the text is over the bridge's limit: answer kCallTooLarge
+    // Where the payload's value starts when the head was in the page
+    // scripts' own form; 0 when unknown.
+    std::size_t payload_at = 0;
 };
 // Absent when the text is no message at all: not a JSON object, or not in the
 // form the page scripts send (only the known head fields, each a plain value
@@ -44,7 +47,7 @@ struct ChannelHead {
 // "payload"). Only that first part of the text is read.
 std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_view run_key);
 // The message's "payload" (null when it has none); with `bytes`, the bytes
-// its base64 string carries.
-Result<Payload> decode_channel_payload(std::string_view text, bool bytes);
+// its base64 string carries. `payload_at` is the head's.
+Result<Payload> decode_channel_payload(std::string_view text, bool bytes, std::size_t payload_at = 0);
 
 }  // namespace veloria::host

@@ -270,5 +270,59 @@ TEST_F(BridgeWireTest, HeadReaderTakesOnlyKnownBoundedFieldsBeforeThePayload) {
     EXPECT_EQ(relayed[0].kind, RelayAnswer::Kind::Unreadable);
 }
 
+// The page scripts' own form is read without the JSON parser. Each text
+// here is also read with a space after its brace, which only the full reader
+// takes: both must give the same head, the same arguments or the same error.
+TEST_F(BridgeWireTest, PageScriptFormReadsAsTheFullReaderReadsIt) {
+    auto describe = [&](std::string_view text) {
+        std::string out;
+        auto head = read_channel_head(text, key);
+        if (!head) return std::string("no call");
+        out += head->error ? std::to_string(*head->error) : std::string("-");
+        if (const auto* call = std::get_if<CallHead>(&head->call)) {
+            out += " " + call->identifier + " " + std::to_string(call->callback);
+        } else {
+            out += " " + std::get<std::string>(head->call);
+        }
+        out += head->bytes ? " bytes" : " json";
+        out += head->oversized ? " oversized" : "";
+        auto args = decode_channel_payload(text, head->bytes, head->payload_at);
+        if (!args) return out + " error: " + args.error().message;
+        if (const auto* bytes = std::get_if<Bytes>(&*args)) return out + " " + base64_encode(*bytes);
+        return out + " " + std::get<nlohmann::json>(*args).dump();
+    };
+    const std::string deep = std::string(129, '[') + std::string(129, ']');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", R"({"error":8,"callback":7,"cmd":"plugin:app|version","payload":{}})"},
+        {"arguments", R"({"error":0,"callback":9007199254740991,"cmd":"plugin:x|y","payload":{"a":[1,"\u00e9é"]}})"},
+        {"bytes", R"({"error":8,"callback":7,"cmd":"plugin:image|new","bytes":true,"payload":"AAEC"})"},
+        {"empty_bytes", R"({"error":8,"callback":7,"cmd":"plugin:image|new","bytes":true,"payload":""})"},
+        {"bad_base64", R"({"error":8,"callback":7,"cmd":"plugin:image|new","bytes":true,"payload":"A==="})"},
+        {"escaped_base64", R"({"error":8,"callback":7,"cmd":"plugin:image|new","bytes":true,"payload":"AA\/A"})"},
+        {"field_after_payload", R"({"error":8,"callback":7,"cmd":"plugin:x|y","payload":{},"z":1})"},
+        {"unclosed", R"({"error":8,"callback":7,"cmd":"plugin:x|y","payload":{"a":1})"},
+        {"bad_payload", R"({"error":8,"callback":7,"cmd":"plugin:x|y","payload":{"a":}})"},
+        {"too_deep", R"({"error":8,"callback":7,"cmd":"plugin:x|y","payload":)" + deep + "}"},
+        {"leading_zero", R"({"error":08,"callback":7,"cmd":"plugin:x|y","payload":{}})"},
+        {"id_past_safe", R"({"error":9007199254740992,"callback":7,"cmd":"plugin:x|y","payload":{}})"},
+        {"seventeen_digits", R"({"error":12345678901234567,"callback":7,"cmd":"plugin:x|y","payload":{}})"},
+        {"escaped_cmd", R"({"error":8,"callback":7,"cmd":"plugin:app|v\u0065rsion","payload":{}})"},
+        {"empty_cmd", R"({"error":8,"callback":7,"cmd":"","payload":{}})"},
+        {"overlong_cmd", R"({"error":8,"callback":7,"cmd":")" + std::string(1025, 'c') + R"(","payload":{}})"},
+        {"longest_cmd", R"({"error":8,"callback":7,"cmd":")" + std::string(1024, 'c') + R"(","payload":{}})"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const std::string spaced = "{ " + text.substr(1);
+        EXPECT_EQ(describe(text), describe(spaced));
+    }
+    // The quick road is taken for the page scripts' form, and not otherwise.
+    EXPECT_NE(read_channel_head(cases[0].second, key)->payload_at, 0u);
+    EXPECT_EQ(read_channel_head("{ " + cases[0].second.substr(1), key)->payload_at, 0u);
+    // What it gives, spelled out for the common calls.
+    EXPECT_EQ(describe(cases[0].second), "8 plugin:app|version 7 json {}");
+    EXPECT_EQ(describe(cases[2].second), "8 plugin:image|new 7 bytes AAEC");
+}
+
 }  // namespace
 }  // namespace veloria::host::testing
