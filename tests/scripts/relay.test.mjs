@@ -192,3 +192,49 @@ test('without the reply handler the isolated world sends HTTP with the key', asy
     });
   }
 });
+
+test('the isolated world takes only texts that start with the page scripts\' error id', async () => {
+  const cases = [
+    ['{"error":5,"callback":6,"cmd":"x","payload":{}}', true],
+    ['{"error":0,"callback":6}', true],
+    ['{"error":9007199254740991,"callback":6}', true],
+    ['{"error":9007199254740992,"callback":6}', false],
+    ['{"error":12345678901234567,"callback":6}', false],
+    ['{"error":,"callback":6}', false],
+    ['{"error":-1,"callback":6}', false],
+    ['{"error":5}', false],
+    [' {"error":5,"callback":6}', false],
+    ['{"callback":6,"error":5}', false],
+  ];
+  for (const [text, taken] of cases) {
+    const frame = relayFrame({ channel: async () => null });
+    const prevented = !frame.run(`document.dispatchEvent(new CustomEvent('velbridge:call',
+      { cancelable: true, detail: ${JSON.stringify(text)} }))`);
+    await settle();
+    assert.equal(prevented, taken, text);
+    assert.deepEqual(frame.posted.map((message) => message.text), taken ? [text] : [], text);
+  }
+});
+
+test('a call settles once: after its answer neither of its ids leads anywhere', async (t) => {
+  for (const answered of ['callback', 'error']) {
+    await t.test(answered, async () => {
+      const frame = relayFrame({ channel: answering((c) => JSON.stringify({ id: c[answered], value: 'first' })) });
+      const result = await outcome(frame.invoke('plugin:app|name'));
+      assert.deepEqual(result, { state: answered === 'callback' ? 'resolved' : 'rejected', value: 'first' });
+      const call = JSON.parse(frame.posted[0].text);
+      const warned = [];
+      const warn = console.warn;
+      console.warn = (text) => warned.push(text);
+      try {
+        for (const id of [call.callback, call.error]) {
+          frame.window.__veloriaShellCore.runCallback(id, 'late');
+        }
+      } finally {
+        console.warn = warn;
+      }
+      assert.equal(warned.length, 2);
+      assert.ok(warned.every((text) => text.startsWith('Veloria: no callback with id ')));
+    });
+  }
+});

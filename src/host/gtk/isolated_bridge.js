@@ -23,8 +23,8 @@
   // so no text over the limit is ever copied into the host.
   const maxText = 4096 + 44739244;
   const tooLarge = 'arguments exceed the bridge limit of 33554432 bytes';
-  // The page scripts write the error id first.
-  const errorIdAtStart = /^\{"error":(\d{1,16}),/;
+  // The page scripts write the error id first: `{"error":<1 to 16 digits>,`.
+  const errorHead = '{"error":';
 
   function deliver(text) {
     doc.dispatchEvent(new CustomEvent(answerEvent, { detail: text }));
@@ -131,9 +131,24 @@
       .catch((error) => fail(call, 'the bridge cannot be reached from this page: ' + reason(error)));
   }
 
+  // Read in place, without a match object or a copy of the text.
   function errorId(text) {
-    const found = errorIdAtStart.exec(text.slice(0, 32));
-    const id = found ? Number(found[1]) : -1;
+    if (!text.startsWith(errorHead)) {
+      return -1;
+    }
+    const start = errorHead.length;
+    let at = start;
+    let id = 0;
+    for (; at < text.length && at < start + 16; at++) {
+      const digit = text.charCodeAt(at) - 48;
+      if (digit < 0 || digit > 9) {
+        break;
+      }
+      id = id * 10 + digit;
+    }
+    if (at === start || text.charCodeAt(at) !== 44 /* , */) {
+      return -1;
+    }
     return Number.isSafeInteger(id) ? id : -1;
   }
 

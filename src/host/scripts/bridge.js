@@ -47,8 +47,19 @@
 
   function runCallback(id, value) {
     const entry = callbacks.get(id);
-    if (!entry) {
+    if (entry === undefined) {
       console.warn('Veloria: no callback with id ' + String(id) + ' (the page may have been reloaded)');
+      return;
+    }
+    if (entry.pending === true) {
+      // A bridge call: whichever of its ids answers settles it and frees both.
+      callbacks.delete(entry.callback);
+      callbacks.delete(entry.error);
+      if (id === entry.callback) {
+        entry.resolve(value);
+      } else {
+        entry.reject(value);
+      }
       return;
     }
     if (entry.once) {
@@ -94,7 +105,9 @@
   const maxPayload = 33554432;
   const tooLarge = 'arguments exceed the bridge limit of 33554432 bytes';
   const Bytes = Uint8Array;
-  const objectTag = Object.prototype.toString;
+  // Called as tagOf(value): no argument array per call, and immune to a page
+  // that later replaces Function.prototype.call.
+  const tagOf = Function.prototype.call.bind(Object.prototype.toString);
   const isView = ArrayBuffer.isView;
   const apply = Reflect.apply;
   const fromCharCode = String.fromCharCode;
@@ -109,11 +122,11 @@
   const blobBytes = BlobType ? BlobType.prototype.arrayBuffer : null;
 
   function isBytes(value) {
-    return isView(value) || apply(objectTag, value, []) === '[object ArrayBuffer]';
+    return isView(value) || tagOf(value) === '[object ArrayBuffer]';
   }
 
   function isBlob(value) {
-    const tag = apply(objectTag, value, []);
+    const tag = tagOf(value);
     return blobBytes !== null && (tag === '[object Blob]' || tag === '[object File]');
   }
 
@@ -187,7 +200,7 @@
     runCallback(id, bytes);
   }
 
-  function invoke(cmd, args = {}, options = {}) {
+  function invoke(cmd, args = {}, options) {
     void options;  // accepted for callers that pass it; the protocol has no options
     if (args !== null && typeof args === 'object' && isBlob(args)) {
       // A Blob or File is read first and goes as its bytes.
@@ -198,20 +211,17 @@
         reject(new TypeError('invoke needs a command identifier'));
         return;
       }
-      const callback = transformCallback((value) => {
-        callbacks.delete(error);
-        resolve(value);
-      }, true);
-      const error = transformCallback((value) => {
-        callbacks.delete(callback);
-        reject(value);
-      }, true);
-      callbacks.get(callback).error = error;
+      // One record under both ids: the fewest steps on the path every call
+      // takes.
+      const call = { pending: true, callback: newCallbackId(), error: 0, resolve, reject };
+      callbacks.set(call.callback, call);
+      call.error = newCallbackId();
+      callbacks.set(call.error, call);
       try {
-        core.postCall({ cmd, callback, error, payload: args });
+        core.postCall({ cmd, callback: call.callback, error: call.error, payload: args });
       } catch (failure) {
-        callbacks.delete(callback);
-        callbacks.delete(error);
+        callbacks.delete(call.callback);
+        callbacks.delete(call.error);
         reject(failure);
       }
     });

@@ -9,20 +9,21 @@
   const answerEvent = 'velbridge:answer';
   // Taken before any page script runs, so a page that replaces them later
   // still reaches the bridge (it could not learn the key either way).
+  // Bound once: a call then passes no argument array.
   const doc = document;
-  const apply = Reflect.apply;
-  const dispatch = EventTarget.prototype.dispatchEvent;
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(doc);
   const listen = EventTarget.prototype.addEventListener;
   const Custom = CustomEvent;
-  const detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get;
+  const detailOf = Function.prototype.call.bind(
+    Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const createBare = Object.create;
   const toText = String;
 
   // {id, value}, or {id, bytes} for a binary answer (base64).
-  apply(listen, doc, [answerEvent, (event) => {
-    const text = apply(detailOf, event, []);
+  Reflect.apply(listen, doc, [answerEvent, (event) => {
+    const text = detailOf(event);
     if (typeof text !== 'string') {
       return;
     }
@@ -58,7 +59,7 @@
       (bytes ? ',"bytes":true,"payload":"' + wire.toBase64(payload) + '"}' : ',"payload":' + payloadText + '}');
     init.cancelable = true;
     // The isolated world takes a call by cancelling its event.
-    if (apply(dispatch, doc, [new Custom(callEvent, init)])) {
+    if (dispatch(new Custom(callEvent, init))) {
       core.runCallback(call.error,
         'the bridge cannot be reached from this page: no host script took the call');
     }
