@@ -15,6 +15,10 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The run's key is 20 characters; a command identifier is short.
+constexpr std::size_t kMaxKey = 64;
+constexpr std::size_t kMaxCommand = 1024;
+
 std::optional<std::uint64_t> header_id(std::optional<std::string_view> text) {
     if (!text || text->empty() || text->size() > 16) return std::nullopt;
     std::uint64_t value = 0;
@@ -91,10 +95,6 @@ private:
     static constexpr std::pair<std::string_view, Field> kFields[] = {
         {"key", Field::Key}, {"cmd", Field::Cmd}, {"callback", Field::Callback},
         {"error", Field::Error}, {"bytes", Field::Bytes}};
-    // The run's key is 20 characters; a command identifier is short.
-    static constexpr std::size_t kMaxKey = 64;
-    static constexpr std::size_t kMaxCommand = 1024;
-
     static unsigned bit(Field field) { return 1u << static_cast<unsigned>(field); }
 
     bool value(Json v) {
@@ -178,11 +178,11 @@ std::optional<PlainHead> read_plain_head(std::string_view text) {
     auto callback = take_id(text, at);
     if (!callback || !take(text, at, ",\"cmd\":\"")) return std::nullopt;
     const std::size_t cmd_start = at;
-    while (at < text.size() && at - cmd_start <= 1024 && text[at] >= 0x20 && text[at] <= 0x7E &&
+    while (at < text.size() && at - cmd_start <= kMaxCommand && text[at] >= 0x20 && text[at] <= 0x7E &&
            text[at] != '"' && text[at] != '\\') {
         ++at;
     }
-    if (at == cmd_start || at - cmd_start > 1024 || !take(text, at, "\",")) return std::nullopt;
+    if (at == cmd_start || at - cmd_start > kMaxCommand || !take(text, at, "\",")) return std::nullopt;
     head.cmd = text.substr(cmd_start, at - cmd_start - 2);
     head.bytes = take(text, at, "\"bytes\":true,");
     if (!take(text, at, "\"payload\":")) return std::nullopt;
