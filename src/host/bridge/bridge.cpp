@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/bridge/caller_identity.hpp"
 #include "host/bridge/run_key.hpp"
 
 namespace veloria::host {
@@ -26,6 +27,15 @@ void Bridge::report_wrong_key(std::string_view window_label) const {
     line += "' that did not carry this run's key\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+}
+
+const definition::CallerOrigin& Bridge::caller_of_origin(std::optional<std::string_view> origin) {
+    // Absent and empty read alike, so the empty text stands for both.
+    const std::string_view text = origin.value_or(std::string_view());
+    if (!last_caller_ || last_caller_->first != text) {
+        last_caller_.emplace(std::string(text), classify_origin_header(origin, host_.local_origins()));
+    }
+    return last_caller_->second;
 }
 
 std::optional<CallFailure> Bridge::refusal(std::string_view identifier,

@@ -74,9 +74,12 @@ public:
 
 private:
     void report_wrong_key(std::string_view window_label) const;
+    // The caller an origin names (an Origin header, or the isolated world's
+    // `self.origin`). A page's calls all name one origin, so the last one
+    // read is kept; the local origins it is read against are fixed for the run.
+    const definition::CallerOrigin& caller_of_origin(std::optional<std::string_view> origin);
 
     BridgeHost& host_;
-    // The origin text of the last relayed call, and what it was read as.
     std::optional<std::pair<std::string, definition::CallerOrigin>> last_caller_;
 };
 

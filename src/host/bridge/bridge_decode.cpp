@@ -155,9 +155,9 @@ bool take(std::string_view text, std::size_t& at, std::string_view expected) {
     return true;
 }
 
-// A JSON integer the page may use as an id: no leading zero, at most 2^53 - 1.
+// A JSON integer the page may use as an id: no leading zero, at most
+// kMaxPageInteger.
 std::optional<std::uint64_t> take_id(std::string_view text, std::size_t& at) {
-    constexpr std::uint64_t kMaxSafeInteger = (std::uint64_t{1} << 53) - 1;
     const std::size_t start = at;
     std::uint64_t value = 0;
     while (at < text.size() && at - start < 16 && text[at] >= '0' && text[at] <= '9') {
@@ -165,7 +165,7 @@ std::optional<std::uint64_t> take_id(std::string_view text, std::size_t& at) {
         ++at;
     }
     const std::size_t digits = at - start;
-    if (digits == 0 || (digits > 1 && text[start] == '0') || value > kMaxSafeInteger) return std::nullopt;
+    if (digits == 0 || (digits > 1 && text[start] == '0') || value > kMaxPageInteger) return std::nullopt;
     return value;
 }
 
@@ -190,6 +190,16 @@ std::optional<PlainHead> read_plain_head(std::string_view text) {
     head.callback = *callback;
     head.payload_at = at;
     return head;
+}
+
+// Over the bridge's limit whatever its payload holds: answered kCallTooLarge.
+bool oversized_text(std::string_view text, bool bytes) {
+    return text.size() > kMaxChannelText || (!bytes && text.size() > kMaxHeadText + kMaxCallPayload);
+}
+
+Result<Payload> bytes_within_limit(std::vector<std::uint8_t> bytes) {
+    if (bytes.size() > kMaxCallPayload) return make_error(std::string(kCallTooLarge));
+    return Payload{std::move(bytes)};
 }
 
 }  // namespace
@@ -231,8 +241,7 @@ std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_
         ChannelHead head;
         head.error = plain->error;
         head.bytes = plain->bytes;
-        head.oversized = text.size() > kMaxChannelText ||
-                         (!plain->bytes && text.size() > kMaxHeadText + kMaxCallPayload);
+        head.oversized = oversized_text(text, plain->bytes);
         head.call = CallHead{std::string(plain->cmd), plain->callback, plain->error};
         head.payload_at = plain->payload_at;
         return head;
@@ -248,8 +257,7 @@ std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_
     head.key_matches = reader.sent_key && run_key_matches(*reader.sent_key, run_key);
     head.error = field_id(reader.error);
     head.bytes = reader.bytes;
-    head.oversized = text.size() > kMaxChannelText ||
-                     (!reader.bytes && text.size() > kMaxHeadText + kMaxCallPayload);
+    head.oversized = oversized_text(text, reader.bytes);
     const auto callback = field_id(reader.callback);
     if (!callback) {
         head.call = std::string("invalid `callback`: expected a non-negative integer");
@@ -271,8 +279,7 @@ Result<Payload> decode_channel_payload(std::string_view text, bool bytes, std::s
             // Base64 holds no character a JSON string would escape.
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
                 if (auto decoded = base64_decode(value.substr(1, value.size() - 2))) {
-                    if (decoded->size() > kMaxCallPayload) return make_error(std::string(kCallTooLarge));
-                    return Payload{std::move(*decoded)};
+                    return bytes_within_limit(std::move(*decoded));
                 }
             }
         } else if (auto payload = parse_page_json(value, "the message")) {
@@ -293,8 +300,7 @@ Result<Payload> decode_channel_payload(std::string_view text, bool bytes, std::s
     }
     auto decoded = base64_decode(payload->get_ref<const std::string&>());
     if (!decoded) return make_error("the bytes of the call are not valid base64");
-    if (decoded->size() > kMaxCallPayload) return make_error(std::string(kCallTooLarge));
-    return Payload{std::move(*decoded)};
+    return bytes_within_limit(std::move(*decoded));
 }
 
 }  // namespace veloria::host

@@ -1,7 +1,6 @@
 // Bridge calls over HTTP requests to the bridge scheme.
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/bridge_decode.hpp"
-#include "host/bridge/caller_identity.hpp"
 #include "host/rules/http_headers.hpp"
 
 namespace veloria::host {
@@ -76,8 +75,7 @@ void Bridge::handle_http(std::string_view window_label, SchemeRequest request,
     }
     auto& call = std::get<CallHead>(head);
     // Who called and whether it may: decided before the body is decoded.
-    const auto caller = classify_origin_header(origin, host_.local_origins());
-    if (auto refused = refusal(call.identifier, window_label, caller)) {
+    if (auto refused = refusal(call.identifier, window_label, caller_of_origin(origin))) {
         return respond(text_response(refused->status, refused->text, origin));
     }
     auto args = decode_http_body(request);

@@ -4,7 +4,6 @@
 #include "host/bridge/base64.hpp"
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/bridge_decode.hpp"
-#include "host/bridge/caller_identity.hpp"
 #include "host/bridge/run_key.hpp"
 
 namespace veloria::host {
@@ -59,12 +58,7 @@ void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, Rel
     auto& head_call = std::get<CallHead>(head->call);
 
     // The engine's own view of the frame, read like an Origin header.
-    if (!last_caller_ || last_caller_->first != call.origin) {
-        // A page's calls all name one origin: read once, not per call. The
-        // local origins it is read against are fixed for the run.
-        last_caller_.emplace(call.origin, classify_origin_header(call.origin, host_.local_origins()));
-    }
-    if (auto refused = refusal(head_call.identifier, window_label, last_caller_->second)) {
+    if (auto refused = refusal(head_call.identifier, window_label, caller_of_origin(call.origin))) {
         return reply(failure(error_id, std::move(refused->text)));
     }
     auto args = decode_channel_payload(call.text, head->bytes, head->payload_at);

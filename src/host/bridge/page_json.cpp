@@ -81,9 +81,8 @@ Result<nlohmann::json> parse_page_json(std::span<const std::uint8_t> bytes, std:
 }
 
 std::optional<std::uint64_t> page_integer(const nlohmann::json& value) {
-    constexpr std::uint64_t kMaxSafeInteger = (std::uint64_t{1} << 53) - 1;
     // nlohmann keeps non-negative integers as unsigned, negative ones as signed.
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= kMaxSafeInteger) {
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= kMaxPageInteger) {
         return value.get<std::uint64_t>();
     }
     return std::nullopt;

@@ -26,6 +26,9 @@ Result<nlohmann::json> parse_page_json(std::string_view text, std::string_view w
 Result<nlohmann::json> parse_page_json(std::span<const std::uint8_t> bytes, std::string_view what,
                                        std::size_t envelope_levels = 0);
 
+// The largest integer a page's number carries exactly: 2^53 - 1.
+inline constexpr std::uint64_t kMaxPageInteger = (std::uint64_t{1} << 53) - 1;
+
 // A non-negative integer that a page's number can carry exactly (callback
 // ids, resource ids); nothing for any other value.
 std::optional<std::uint64_t> page_integer(const nlohmann::json& value);
