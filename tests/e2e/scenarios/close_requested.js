@@ -5,7 +5,10 @@
   await window.veloriaShell.window.getCurrentWindow().onCloseRequested((event) => {
     requests += 1;
     if (requests === 1) event.preventDefault();
-    return veloriaReport("close-requested", { requests, prevented: event.isPreventDefault() });
+    // Not awaited: the page has finished with this request before the test,
+    // seeing the report, sends the next one (one arriving while the handlers
+    // still run is not asked again).
+    veloriaReport("close-requested", { requests, prevented: event.isPreventDefault() });
   });
   veloriaReport("listening");
 })();
