@@ -21,7 +21,7 @@ const cppForms = [
 const cppTextHelper = /std::string\s+(not_found|\w*_text|\w*_message)\([^)]*\)\s*(const\s*)?\{/g;
 const jsFiles = ['src/host/scripts/bridge.js', 'src/host/scripts/invoke.js',
   'src/host/scripts/relay.js', 'src/host/scripts/menu_api.js', 'src/host/scripts/page_api.js'];
-const jsForms = [/new TypeError(?:Class)?\(/g, /runCallback\(\s*call\.error\s*,/g];
+const jsForms = [/new TypeError(?:Class)?\(/g, /runCallback\(\s*(?:call\.)?error\s*,/g];
 
 function files(folder, root) {
   const out = [];

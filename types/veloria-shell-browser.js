@@ -652,13 +652,13 @@
 
   // Answers come later, as the client's do.
   Object.defineProperty(core, 'postCall', {
-    value(call) {
+    value(cmd, callback, error, payload) {
       Promise.resolve()
-        .then(() => run(call.cmd, call.payload))
-        .then((value) => core.runCallback(call.callback, value === undefined ? null : value),
+        .then(() => run(String(cmd), payload === undefined ? {} : payload))
+        .then((value) => core.runCallback(callback, value === undefined ? null : value),
           (failure) => {
-            if (failure instanceof StandInRefusal) core.runCallback(call.error, failure.text);
-            else core.runCallback(call.error, String(failure));
+            if (failure instanceof StandInRefusal) core.runCallback(error, failure.text);
+            else core.runCallback(error, String(failure));
           });
     },
   });
@@ -885,7 +885,7 @@
       call.error = newCallbackId();
       callbacks.set(call.error, call);
       try {
-        core.postCall({ cmd, callback: call.callback, error: call.error, payload: args });
+        core.postCall(cmd, call.callback, call.error, args);
       } catch (failure) {
         callbacks.delete(call.callback);
         callbacks.delete(call.error);

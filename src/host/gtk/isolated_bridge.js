@@ -30,8 +30,8 @@
     doc.dispatchEvent(new CustomEvent(answerEvent, { detail: text }));
   }
 
-  function fail(call, text) {
-    deliver(JSON.stringify({ id: call.error, value: text }));
+  function fail(error, text) {
+    deliver(JSON.stringify({ id: error, value: text }));
   }
 
   function reason(error) {
@@ -39,19 +39,22 @@
       ? error.message : String(error);
   }
 
-  // One string, the page's text last: key, this frame's origin and whether
-  // it is the top document, each ended by a line break (neither a key nor an
-  // origin holds one). A string crosses to the host as one copy, where an
-  // object is built and read field by field. The host answers with the page
-  // scripts' text ({id, value} or {id, bytes}), or with null where a call
-  // gets no answer.
-  function sendOverChannel(call, text) {
-    channel.postMessage(key + '\n' + self.origin + (topDocument ? '\n1\n' : '\n0\n') + text).then((answer) => {
-      if (typeof answer === 'string') {
-        deliver(answer);
-      }
-    }, (error) => fail(call, reason(error)));
+  // The host answers with the page scripts' text ({id, value} or {id,
+  // bytes}), or with null where a call gets no answer. One handler for
+  // every call: it needs nothing of the call it answers.
+  function answered(answer) {
+    if (typeof answer === 'string') {
+      deliver(answer);
+    }
   }
+
+  // A call goes as one string, the page's text last: key, this frame's
+  // origin and whether it is the top document, each ended by a line break
+  // (neither a key nor an origin holds one). A string crosses to the host as
+  // one copy, where an object is built and read field by field. The origin is
+  // read for every call: it is the engine's, as of this call.
+  const keyLine = key + '\n';
+  const topLine = topDocument ? '\n1\n' : '\n0\n';
 
   function mediaType(header) {
     return (header || '').split(';')[0].trim().toLowerCase();
@@ -97,7 +100,7 @@
       try {
         value = JSON.parse(value);
       } catch (error) {
-        fail(call, 'unreadable answer from the host: ' + reason(error));
+        fail(call.error, 'unreadable answer from the host: ' + reason(error));
         return;
       }
     }
@@ -114,7 +117,7 @@
       body = call.bytes === true ? fromBase64(call.payload)
         : JSON.stringify(call.payload === undefined ? {} : call.payload);
     } catch (error) {
-      fail({ error: errorId(text) }, 'the call is not a JSON object in the page scripts\' form');
+      fail(errorId(text), 'the call is not a JSON object in the page scripts\' form');
       return;
     }
     fetch(origin + '/' + encodeURIComponent(call.cmd), {
@@ -128,7 +131,7 @@
       body,
     }).then((response) => response.arrayBuffer().then(
       (buffer) => deliverResponse(call, response, buffer)))
-      .catch((error) => fail(call, 'the bridge cannot be reached from this page: ' + reason(error)));
+      .catch((error) => fail(call.error, 'the bridge cannot be reached from this page: ' + reason(error)));
   }
 
   // Read in place, without a match object or a copy of the text.
@@ -164,11 +167,11 @@
       return;
     }
     event.preventDefault();
-    const call = { error };
     if (text.length > maxText) {
-      fail(call, tooLarge);
+      fail(error, tooLarge);
     } else if (channel) {
-      sendOverChannel(call, text);
+      channel.postMessage(keyLine + self.origin + topLine + text)
+        .then(answered, (failure) => fail(error, reason(failure)));
     } else {
       sendOverHttp(text);
     }

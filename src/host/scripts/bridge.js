@@ -218,7 +218,7 @@
       call.error = newCallbackId();
       callbacks.set(call.error, call);
       try {
-        core.postCall({ cmd, callback: call.callback, error: call.error, payload: args });
+        core.postCall(cmd, call.callback, call.error, args);
       } catch (failure) {
         callbacks.delete(call.callback);
         callbacks.delete(call.error);

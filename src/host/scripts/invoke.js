@@ -107,19 +107,18 @@
     request.then((response) => deliver(call, response), () => switchToChannel(call));
   }
 
-  // call: {cmd, callback, error, payload}; the answer arrives through
-  // core.runCallback with one of the two ids.
-  function postCall(call) {
-    const normalised = {
-      cmd: toText(call.cmd),
-      callback: call.callback,
-      error: call.error,
-      payload: call.payload === undefined ? {} : call.payload,
+  // The answer arrives through core.runCallback with one of the two ids.
+  function postCall(cmd, callback, error, payload) {
+    const call = {
+      cmd: toText(cmd),
+      callback,
+      error,
+      payload: payload === undefined ? {} : payload,
     };
     if (useChannel) {
-      sendOverChannel(normalised);
+      sendOverChannel(call);
     } else {
-      sendOverHttp(normalised);
+      sendOverHttp(call);
     }
   }
 

@@ -43,24 +43,29 @@
     }
   }]);
 
-  // call: {cmd, callback, error, payload}; the answer arrives through
-  // core.runCallback with one of the two ids. The text starts with the error
-  // id, which is all the isolated world reads of it; the payload goes last,
-  // bytes as one base64 string marked by `bytes`.
-  function postCall(call) {
+  // The answer arrives through core.runCallback with one of the two ids.
+  // The text starts with the error id, which is all the isolated world
+  // reads of it; the payload goes last, bytes as one base64 string marked
+  // by `bytes`. The ids are the bridge's own safe integers, written as JSON
+  // writes them.
+  function postCall(cmd, callback, error, payload) {
     const wire = core.wire;
-    const payload = call.payload === undefined ? {} : call.payload;
-    const bytes = wire.isBytes(payload);
-    const payloadText = bytes ? payload : stringify(payload) ?? 'null';
-    wire.checkSize(payloadText);
+    const head = '{"error":' + error + ',"callback":' + callback + ',"cmd":' + stringify(toText(cmd));
+    let detail;
+    if (wire.isBytes(payload)) {
+      wire.checkSize(payload);
+      detail = head + ',"bytes":true,"payload":"' + wire.toBase64(payload) + '"}';
+    } else {
+      const payloadText = stringify(payload === undefined ? {} : payload) ?? 'null';
+      wire.checkSize(payloadText);
+      detail = head + ',"payload":' + payloadText + '}';
+    }
     const init = createBare(null);
-    init.detail = '{"error":' + stringify(call.error) + ',"callback":' + stringify(call.callback) +
-      ',"cmd":' + stringify(toText(call.cmd)) +
-      (bytes ? ',"bytes":true,"payload":"' + wire.toBase64(payload) + '"}' : ',"payload":' + payloadText + '}');
+    init.detail = detail;
     init.cancelable = true;
     // The isolated world takes a call by cancelling its event.
     if (dispatch(new Custom(callEvent, init))) {
-      core.runCallback(call.error,
+      core.runCallback(error,
         'the bridge cannot be reached from this page: no host script took the call');
     }
   }
