@@ -9,11 +9,17 @@
   // timing; every program idles the same time first.
   await new Promise((resolve) => setTimeout(resolve, Number(query.get("settle") || 0)));
 
+  // The first calls after load, then as many again: the engine compiles a
+  // page's scripts while the first ones run, so the second figure is the
+  // round trip once that is done.
   async function timed(name, once) {
     for (let i = 0; i < 50; i++) await once(i);  // warm-up
-    const start = performance.now();
+    let start = performance.now();
     for (let i = 0; i < calls; i++) await once(i);
     results[name] = { calls, ms: performance.now() - start };
+    start = performance.now();
+    for (let i = 0; i < calls; i++) await once(i);
+    results[name + "_again"] = { calls, ms: performance.now() - start };
   }
 
   // Bytes: sides of a square RGBA image, and how many round trips of each.

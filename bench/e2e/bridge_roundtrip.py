@@ -7,7 +7,9 @@ build of it whose calls go over HTTP, against the bare engine round trips (a
 script message answered through the engine's reply, the same relayed through
 an isolated world by document events as our page scripts do, a POST to a
 custom scheme answered with a fixed body, and a script message answered by
-evaluating script). The three programs take turns, round after round, in one run; each
+evaluating script); for ours and the two bare relays also the next as many
+calls in the same page, once the engine has compiled what they run. The
+three programs take turns, round after round, in one run; each
 figure is the median over the rounds of one run's mean time per call, and
 each ratio is given both as the ratio of those medians and as the median of
 the ratios within a round (programs that ran back to back, so a busy machine
@@ -60,6 +62,17 @@ ANSWER_RATIOS = (
     ("answer_fetch", "answer_base64", "octet-stream / base64, page world"),
     ("relayed_fetch", "relayed_base64", "octet-stream / base64, through the isolated world"),
 )
+# The same calls once more right after, when the engine has compiled the
+# scripts they run.
+AGAIN = (
+    ("channel", "ours, isolated-world channel"),
+    ("reply_channel", "bare engine: script message answered by its reply"),
+    ("isolated_relay", "bare engine: the same, relayed through an isolated world"),
+)
+AGAIN_RATIOS = (
+    ("channel", "reply_channel", "ours over the channel / bare reply channel"),
+    ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
+)
 RATIOS = (
     ("channel", "reply_channel", "ours over the channel / bare reply channel"),
     ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
@@ -93,6 +106,7 @@ def main():
                             "script_message": "script_message"}),
     )
     per_call_us = {name: [] for name, _ in FIGURES}
+    again_us = {name: [] for name, _ in AGAIN}
     mbps = {(name, side): [] for name, _ in BYTES + ANSWERS for side in SIDES}
     native_base64 = set()
 
@@ -119,6 +133,9 @@ def main():
                 for page_name, name in names.items():
                     r = results[page_name]
                     per_call_us[name].append(r["ms"] * 1000.0 / r["calls"])
+                    if name in again_us:
+                        r = results[page_name + "_again"]
+                        again_us[name].append(r["ms"] * 1000.0 / r["calls"])
                 # Image.new + rgba() in our programs, the echoed POST in the bare one.
                 bytes_name = names.get("page_api", "echo_post")
                 page_prefix = "image" if "page_api" in names else "echo_post"
@@ -142,6 +159,15 @@ def main():
     for ours, theirs, what in RATIOS:
         paired = statistics.median(a / b for a, b in zip(per_call_us[ours], per_call_us[theirs]))
         print("    %-44s %.2fx   %.2fx" % (what, median[ours] / median[theirs], paired))
+    print("the next %d calls in the same page, right after the first (median of the rounds' means):"
+          % args.calls)
+    for name, what in AGAIN:
+        print("  %-52s %7.1f us per call" % (what, statistics.median(again_us[name])))
+    print("  ratio, time per call (of the medians; median of the per-round ratios):")
+    for ours, theirs, what in AGAIN_RATIOS:
+        paired = statistics.median(a / b for a, b in zip(again_us[ours], again_us[theirs]))
+        print("    %-44s %.2fx   %.2fx" % (what, statistics.median(again_us[ours])
+                                            / statistics.median(again_us[theirs]), paired))
     print("bytes round trip (up and down), MB/s, median of the rounds:")
     print("  %-52s %s" % ("", "  ".join("%7s" % ("%d^2" % side) for side in SIDES)))
     for name, what in BYTES:
