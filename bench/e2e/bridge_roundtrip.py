@@ -62,23 +62,24 @@ ANSWER_RATIOS = (
     ("answer_fetch", "answer_base64", "octet-stream / base64, page world"),
     ("relayed_fetch", "relayed_base64", "octet-stream / base64, through the isolated world"),
 )
-# The same calls once more right after, when the engine has compiled the
-# scripts they run.
-AGAIN = (
-    ("channel", "ours, isolated-world channel"),
-    ("reply_channel", "bare engine: script message answered by its reply"),
-    ("isolated_relay", "bare engine: the same, relayed through an isolated world"),
-)
-AGAIN_RATIOS = (
-    ("channel", "reply_channel", "ours over the channel / bare reply channel"),
-    ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
-)
 RATIOS = (
     ("channel", "reply_channel", "ours over the channel / bare reply channel"),
     ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
     ("http", "scheme_post", "ours over HTTP / bare scheme POST"),
     ("channel", "http", "ours over the channel / ours over HTTP"),
 )
+# The same calls once more right after, when the engine has compiled the
+# scripts they run: ours against the two bare relays.
+AGAIN = tuple(figure for figure in FIGURES if figure[0] in ("channel", "reply_channel", "isolated_relay"))
+AGAIN_RATIOS = tuple(ratio for ratio in RATIOS if ratio[0] == "channel" and ratio[1] in dict(AGAIN))
+
+
+def print_ratios(per_call_us, ratios):
+    print("  ratio, time per call (of the medians; median of the per-round ratios):")
+    for ours, theirs, what in ratios:
+        paired = statistics.median(a / b for a, b in zip(per_call_us[ours], per_call_us[theirs]))
+        print("    %-44s %.2fx   %.2fx" % (what, statistics.median(per_call_us[ours])
+                                            / statistics.median(per_call_us[theirs]), paired))
 
 
 def main():
@@ -155,19 +156,12 @@ def main():
         values = per_call_us[name]
         print("  %-52s %7.1f us per call  (rounds: %.0f to %.0f)"
               % (what, median[name], min(values), max(values)))
-    print("  ratio, time per call (of the medians; median of the per-round ratios):")
-    for ours, theirs, what in RATIOS:
-        paired = statistics.median(a / b for a, b in zip(per_call_us[ours], per_call_us[theirs]))
-        print("    %-44s %.2fx   %.2fx" % (what, median[ours] / median[theirs], paired))
+    print_ratios(per_call_us, RATIOS)
     print("the next %d calls in the same page, right after the first (median of the rounds' means):"
           % args.calls)
     for name, what in AGAIN:
         print("  %-52s %7.1f us per call" % (what, statistics.median(again_us[name])))
-    print("  ratio, time per call (of the medians; median of the per-round ratios):")
-    for ours, theirs, what in AGAIN_RATIOS:
-        paired = statistics.median(a / b for a, b in zip(again_us[ours], again_us[theirs]))
-        print("    %-44s %.2fx   %.2fx" % (what, statistics.median(again_us[ours])
-                                            / statistics.median(again_us[theirs]), paired))
+    print_ratios(again_us, AGAIN_RATIOS)
     print("bytes round trip (up and down), MB/s, median of the rounds:")
     print("  %-52s %s" % ("", "  ".join("%7s" % ("%d^2" % side) for side in SIDES)))
     for name, what in BYTES:

@@ -136,18 +136,10 @@ std::optional<std::uint64_t> field_id(const std::optional<Json>& field) {
     return page_integer(*field);
 }
 
-// The head exactly as the page scripts write it, read without the JSON
-// parser: {"error":<id>,"callback":<id>,"cmd":"<printable ASCII>", then
-// "bytes":true, or not, then "payload":. Every call the page scripts make
-// takes this road; any other text goes to the full reader, which gives
-// these texts the same head.
-struct PlainHead {
-    std::uint64_t error = 0;
-    std::uint64_t callback = 0;
-    std::string_view cmd;
-    bool bytes = false;
-    std::size_t payload_at = 0;
-};
+// Over the bridge's limit whatever its payload holds: answered kCallTooLarge.
+bool oversized_text(std::string_view text, bool bytes) {
+    return text.size() > kMaxChannelText || (!bytes && text.size() > kMaxHeadText + kMaxCallPayload);
+}
 
 bool take(std::string_view text, std::size_t& at, std::string_view expected) {
     if (text.substr(at, expected.size()) != expected) return false;
@@ -169,8 +161,12 @@ std::optional<std::uint64_t> take_id(std::string_view text, std::size_t& at) {
     return value;
 }
 
-std::optional<PlainHead> read_plain_head(std::string_view text) {
-    PlainHead head;
+// The head exactly as the page scripts write it, read without the JSON
+// parser: {"error":<id>,"callback":<id>,"cmd":"<printable ASCII>", then
+// "bytes":true, or not, then "payload":. Every call the page scripts make
+// takes this road; any other text goes to the full reader, which gives
+// these texts the same head.
+std::optional<ChannelHead> read_plain_head(std::string_view text) {
     std::size_t at = 0;
     if (!take(text, at, "{\"error\":")) return std::nullopt;
     auto error = take_id(text, at);
@@ -182,19 +178,18 @@ std::optional<PlainHead> read_plain_head(std::string_view text) {
            text[at] != '"' && text[at] != '\\') {
         ++at;
     }
-    if (at == cmd_start || at - cmd_start > kMaxCommand || !take(text, at, "\",")) return std::nullopt;
-    head.cmd = text.substr(cmd_start, at - cmd_start - 2);
+    const std::size_t cmd_end = at;
+    if (cmd_end == cmd_start || cmd_end - cmd_start > kMaxCommand || !take(text, at, "\",")) {
+        return std::nullopt;
+    }
+    ChannelHead head;
     head.bytes = take(text, at, "\"bytes\":true,");
     if (!take(text, at, "\"payload\":")) return std::nullopt;
     head.error = *error;
-    head.callback = *callback;
+    head.call = CallHead{std::string(text.substr(cmd_start, cmd_end - cmd_start)), *callback, *error};
+    head.oversized = oversized_text(text, head.bytes);
     head.payload_at = at;
     return head;
-}
-
-// Over the bridge's limit whatever its payload holds: answered kCallTooLarge.
-bool oversized_text(std::string_view text, bool bytes) {
-    return text.size() > kMaxChannelText || (!bytes && text.size() > kMaxHeadText + kMaxCallPayload);
 }
 
 Result<Payload> bytes_within_limit(std::vector<std::uint8_t> bytes) {
@@ -237,15 +232,7 @@ Result<Payload> decode_http_body(const SchemeRequest& request) {
 }
 
 std::optional<ChannelHead> read_channel_head(std::string_view text, std::string_view run_key) {
-    if (auto plain = read_plain_head(text)) {
-        ChannelHead head;
-        head.error = plain->error;
-        head.bytes = plain->bytes;
-        head.oversized = oversized_text(text, plain->bytes);
-        head.call = CallHead{std::string(plain->cmd), plain->callback, plain->error};
-        head.payload_at = plain->payload_at;
-        return head;
-    }
+    if (auto plain = read_plain_head(text)) return plain;
     // The head is bounded, so only its first part is ever read here, however
     // long the text.
     const std::string_view head_text = text.substr(0, kMaxHeadText);
