@@ -92,6 +92,8 @@ test('a call crosses to the isolated world, which adds the key and its origin', 
   const call = JSON.parse(text);
   assert.deepEqual(Object.keys(call).sort(), ['callback', 'cmd', 'error', 'payload']);
   assert.equal(call.cmd, 'plugin:app|version');
+  // No arguments go as an empty object, last.
+  assert.ok(text.endsWith(',"payload":{}}'));
   // Everything the page's world could watch carries no key.
   assert.equal(frame.traffic.length, 2);
   assert.ok(frame.traffic.every((detail) => !detail.includes(defaults.key)));

@@ -32,10 +32,31 @@ void Bridge::report_wrong_key(std::string_view window_label) const {
 const definition::CallerOrigin& Bridge::caller_of_origin(std::optional<std::string_view> origin) {
     // Absent and empty read alike, so the empty text stands for both.
     const std::string_view text = origin.value_or(std::string_view());
-    if (!last_caller_ || last_caller_->first != text) {
-        last_caller_.emplace(std::string(text), classify_origin_header(origin, host_.local_origins()));
+    if (!last_caller_ || last_caller_->origin != text) {
+        last_caller_.emplace(
+            LastCaller{std::string(text), classify_origin_header(origin, host_.local_origins()), {}});
     }
-    return last_caller_->second;
+    return last_caller_->caller;
+}
+
+std::optional<CallFailure> Bridge::refusal_for_origin(std::string_view identifier,
+                                                      std::string_view window_label,
+                                                      std::optional<std::string_view> origin) {
+    // Bounded: a page names identifiers of its own choosing.
+    constexpr std::size_t kMaxAdmitted = 256;
+    const definition::CallerOrigin& caller = caller_of_origin(origin);
+    auto& admitted = last_caller_->admitted;
+    std::string key = std::to_string(window_label.size());
+    key += ':';
+    key += window_label;
+    key += identifier;
+    if (admitted.contains(key)) return std::nullopt;
+    auto refused = refusal(identifier, window_label, caller);
+    if (!refused) {
+        if (admitted.size() >= kMaxAdmitted) admitted.clear();
+        admitted.insert(std::move(key));
+    }
+    return refused;
 }
 
 std::optional<CallFailure> Bridge::refusal(std::string_view identifier,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -78,9 +79,20 @@ private:
     // `self.origin`). A page's calls all name one origin, so the last one
     // read is kept; the local origins it is read against are fixed for the run.
     const definition::CallerOrigin& caller_of_origin(std::optional<std::string_view> origin);
+    // The permission check for a call naming `origin`. The permission set is
+    // fixed for the run, so the last caller keeps the calls it admitted.
+    std::optional<CallFailure> refusal_for_origin(std::string_view identifier,
+                                                  std::string_view window_label,
+                                                  std::optional<std::string_view> origin);
 
+    struct LastCaller {
+        std::string origin;
+        definition::CallerOrigin caller;
+        // The calls admitted so far, by window label and identifier.
+        std::unordered_set<std::string> admitted;
+    };
     BridgeHost& host_;
-    std::optional<std::pair<std::string, definition::CallerOrigin>> last_caller_;
+    std::optional<LastCaller> last_caller_;
 };
 
 // Group and command of "plugin:<group>|<command>[|...]".

@@ -75,7 +75,7 @@ void Bridge::handle_http(std::string_view window_label, SchemeRequest request,
     }
     auto& call = std::get<CallHead>(head);
     // Who called and whether it may: decided before the body is decoded.
-    if (auto refused = refusal(call.identifier, window_label, caller_of_origin(origin))) {
+    if (auto refused = refusal_for_origin(call.identifier, window_label, origin)) {
         return respond(text_response(refused->status, refused->text, origin));
     }
     auto args = decode_http_body(request);

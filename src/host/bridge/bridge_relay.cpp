@@ -58,7 +58,7 @@ void Bridge::handle_relayed(std::string_view window_label, RelayedCall call, Rel
     auto& head_call = std::get<CallHead>(head->call);
 
     // The engine's own view of the frame, read like an Origin header.
-    if (auto refused = refusal(head_call.identifier, window_label, caller_of_origin(call.origin))) {
+    if (auto refused = refusal_for_origin(head_call.identifier, window_label, call.origin)) {
         return reply(failure(error_id, std::move(refused->text)));
     }
     auto args = decode_channel_payload(call.text, head->bytes, head->payload_at);

@@ -200,9 +200,10 @@
     runCallback(id, bytes);
   }
 
-  function invoke(cmd, args = {}, options) {
+  // No arguments go as `{}`; the transport writes that without building one.
+  function invoke(cmd, args, options) {
     void options;  // accepted for callers that pass it; the protocol has no options
-    if (args !== null && typeof args === 'object' && isBlob(args)) {
+    if (typeof args === 'object' && args !== null && isBlob(args)) {
       // A Blob or File is read first and goes as its bytes.
       return apply(blobBytes, args, []).then((buffer) => invoke(cmd, buffer));
     }

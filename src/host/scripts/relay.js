@@ -52,11 +52,13 @@
     const wire = core.wire;
     const head = '{"error":' + error + ',"callback":' + callback + ',"cmd":' + stringify(toText(cmd));
     let detail;
-    if (wire.isBytes(payload)) {
+    if (payload === undefined) {
+      detail = head + ',"payload":{}}';
+    } else if (wire.isBytes(payload)) {
       wire.checkSize(payload);
       detail = head + ',"bytes":true,"payload":"' + wire.toBase64(payload) + '"}';
     } else {
-      const payloadText = stringify(payload === undefined ? {} : payload) ?? 'null';
+      const payloadText = stringify(payload) ?? 'null';
       wire.checkSize(payloadText);
       detail = head + ',"payload":' + payloadText + '}';
     }

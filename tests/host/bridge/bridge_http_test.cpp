@@ -83,6 +83,37 @@ TEST_F(BridgeHttpTest, AnswersAndRefusals) {
     EXPECT_FALSE(app->async_pool_started()) << "identity queries run inline";
 }
 
+TEST_F(BridgeHttpTest, AnAdmittedCallSpeaksForNoOtherWindowOrOrigin) {
+    // Calls in this order, repeats on purpose: whatever the host remembers
+    // of an admitted call, the next caller and window are checked afresh.
+    open_window("other", game_page());
+    const std::string game = game_origin();
+    struct Step {
+        std::string identifier;
+        std::optional<std::string> origin;
+        std::string label;
+        int status;
+    };
+    const std::vector<Step> steps = {
+        {"plugin:app|name", game, "main", 200},
+        {"plugin:app|name", game, "other", 400},
+        {"plugin:app|name", game, "main", 200},
+        {"plugin:app|name", "https://elsewhere.example", "main", 400},
+        {"plugin:app|name", std::nullopt, "main", 400},
+        {"plugin:app|name", game, "main", 200},
+        {"plugin:window|maximize", game, "main", 400},
+        {"plugin:window|maximize", game, "main", 400},
+        {"plugin:app|name", game, "other", 400},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const Step& step = steps[i];
+        auto response = http({.identifier = step.identifier, .origin = step.origin, .label = step.label});
+        EXPECT_EQ(response.status, step.status);
+        if (step.status == 400) EXPECT_EQ(body_text(response), refused(step.identifier));
+    }
+}
+
 TEST_F(BridgeHttpTest, RefusedCallRunsNothing) {
     auto& window = *backend.window("main");
     auto response = http_json("plugin:window|set_fullscreen", {{"label", "main"}, {"value", false}},

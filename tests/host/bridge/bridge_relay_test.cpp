@@ -44,7 +44,15 @@ TEST_F(BridgeRelayTest, OriginFromTheIsolatedWorldDecidesTheCaller) {
         {"empty", "", false},
         {"garbage", "not an origin", false},
     };
+    // Each refused origin right after the admitted game page, and twice: an
+    // admission speaks only for the origin that earned it.
+    std::vector<Case> order;
     for (const auto& c : cases) {
+        order.push_back(cases.front());
+        order.push_back(c);
+        order.push_back(c);
+    }
+    for (const auto& c : order) {
         SCOPED_TRACE(c.name);
         auto answer = answered(relay(call("plugin:app|identifier", nlohmann::json::object()), c.origin));
         if (c.allowed) {
