@@ -40,7 +40,8 @@
     const invoke = window.veloriaShell.core.invoke;
     await timed("page_api", () => invoke("plugin:app|version"));
     const Image = window.veloriaShell.image.Image;
-    for (const [side, rounds] of images) {
+    // bytes=0: a host that answers app|version only.
+    for (const [side, rounds] of query.get("bytes") === "0" ? [] : images) {
       const pixels = pixelsOf(side);
       await timedBytes("image", side, rounds, async () => {
         const image = await Image.new(pixels, side, side);

@@ -7,9 +7,11 @@ build of it whose calls go over HTTP, against the bare engine round trips (a
 script message answered through the engine's reply, the same relayed through
 an isolated world by document events as our page scripts do, a POST to a
 custom scheme answered with a fixed body, and a script message answered by
-evaluating script); for ours and the two bare relays also the next as many
-calls in the same page, once the engine has compiled what they run. The
-three programs take turns, round after round, in one run; each
+evaluating script), and the client's own document scripts in a bare web view
+whose host answers at once (app|version only), which splits ours into the
+host's share and the scripts'; for ours, the two bare relays and that one
+also the next as many calls in the same page, once the engine has compiled
+what they run. The four programs take turns, round after round, in one run; each
 figure is the median over the rounds of one run's mean time per call, and
 each ratio is given both as the ratio of those medians and as the median of
 the ratios within a round (programs that ran back to back, so a busy machine
@@ -44,6 +46,7 @@ FIGURES = (
     ("isolated_relay", "bare engine: the same, relayed through an isolated world"),
     ("scheme_post", "bare engine: POST to a custom scheme, fixed body"),
     ("script_message", "bare engine: script message answered by script"),
+    ("scripts_only", "our scripts in the bare engine, host answering at once"),
 )
 SIDES = (256, 1024, 2048)
 BYTES = (
@@ -67,11 +70,14 @@ RATIOS = (
     ("channel", "isolated_relay", "ours over the channel / bare isolated relay"),
     ("http", "scheme_post", "ours over HTTP / bare scheme POST"),
     ("channel", "http", "ours over the channel / ours over HTTP"),
+    ("channel", "scripts_only", "ours / our scripts, bare host (host share)"),
+    ("scripts_only", "isolated_relay", "our scripts, bare host / bare isolated relay"),
 )
 # The same calls once more right after, when the engine has compiled the
 # scripts they run: ours against the two bare relays.
-AGAIN = tuple(figure for figure in FIGURES if figure[0] in ("channel", "reply_channel", "isolated_relay"))
-AGAIN_RATIOS = tuple(ratio for ratio in RATIOS if ratio[0] == "channel" and ratio[1] in dict(AGAIN))
+AGAIN = tuple(figure for figure in FIGURES
+              if figure[0] in ("channel", "reply_channel", "isolated_relay", "scripts_only"))
+AGAIN_RATIOS = tuple(ratio for ratio in RATIOS if ratio[0] in dict(AGAIN) and ratio[1] in dict(AGAIN))
 
 
 def print_ratios(per_call_us, ratios):
@@ -93,18 +99,21 @@ def main():
     client = os.path.join(args.build, "src", "main", "veloria")
     over_http = os.path.join(args.build, "tests", "e2e", "e2e_client_over_http")
     bare = os.path.join(args.build, "tests", "e2e", "e2e_bare_webview")
+    scripts_only = os.path.join(args.build, "tests", "e2e", "e2e_scripts_only_webview")
     script = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bridge_roundtrip.js")).read()
     timeout = 60 + args.calls * 0.01 + args.settle / 1000.0
     query = "calls=%d&settle=%d" % (args.calls, args.settle)
     page_url = "https://%s/bench/page.html?%s" % (GAME_HOST, query)
 
-    # (program, argv, {figure name in the page: our name})
+    # (argv, {figure name in the page: our name}, what its bytes figures are)
     programs = (
-        ([client], {"page_api": "channel"}),
-        ([over_http], {"page_api": "http"}),
+        ([client], {"page_api": "channel"}, "image"),
+        ([over_http], {"page_api": "http"}, "image"),
         ([bare, page_url], {"reply_channel": "reply_channel", "isolated_relay": "isolated_relay",
                             "scheme_post": "scheme_post",
-                            "script_message": "script_message"}),
+                            "script_message": "script_message"}, "echo_post"),
+        # Its host answers nothing but app|version.
+        ([scripts_only, page_url + "&bytes=0"], {"page_api": "scripts_only"}, None),
     )
     per_call_us = {name: [] for name, _ in FIGURES}
     again_us = {name: [] for name, _ in AGAIN}
@@ -126,7 +135,7 @@ def main():
                        "text/javascript")
         s.server.serve(GAME_HOST, "/bench/page.html", PAGE)
         for round_number in range(args.rounds):
-            for argv, names in programs:
+            for argv, names, bytes_figures in programs:
                 s.server.reports.clear()
                 s.start_client(argv)
                 results = wait_bench(s)
@@ -138,13 +147,13 @@ def main():
                         r = results[page_name + "_again"]
                         again_us[name].append(r["ms"] * 1000.0 / r["calls"])
                 # Image.new + rgba() in our programs, the echoed POST in the bare one.
-                bytes_name = names.get("page_api", "echo_post")
-                page_prefix = "image" if "page_api" in names else "echo_post"
-                for side in SIDES:
-                    mbps[(bytes_name, side)].append(results["%s_%d" % (page_prefix, side)]["mbps"])
-                    if "page_api" not in names:
-                        for name, _ in ANSWERS:
-                            mbps[(name, side)].append(results["%s_%d" % (name, side)]["mbps"])
+                if bytes_figures is not None:
+                    bytes_name = names.get("page_api", "echo_post")
+                    for side in SIDES:
+                        mbps[(bytes_name, side)].append(results["%s_%d" % (bytes_figures, side)]["mbps"])
+                        if bytes_figures == "echo_post":
+                            for name, _ in ANSWERS:
+                                mbps[(name, side)].append(results["%s_%d" % (name, side)]["mbps"])
                 if "native_base64" in results:
                     native_base64.add(results["native_base64"])
             print("round %d of %d done" % (round_number + 1, args.rounds), file=sys.stderr)
