@@ -65,17 +65,7 @@ int main(int argc, char** argv) {
     input.isolated = IsolatedChannel{gtk::kBridgeWorld, std::string(gtk::scripts::isolated_bridge())};
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (const DocumentScript& script : build_script_list(input)) {
-        WebKitUserScript* user_script =
-            script.world.empty()
-                ? webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-                : webkit_user_script_new_for_world(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                   script.world.c_str(), nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, user_script);
-        webkit_user_script_unref(user_script);
-    }
+    gtk::add_document_scripts(content, build_script_list(input));
     gtk::add_window_drag_script(content);
     const std::string signal = std::string("script-message-with-reply-received::") + gtk::kRelayHandler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_relayed), nullptr);

@@ -269,9 +269,6 @@ Result<Payload> decode_channel_payload(std::string_view text, bool bytes, std::s
                     return bytes_within_limit(std::move(*decoded));
                 }
             }
-        } else if (value == "{}") {
-            // No arguments, as most calls have: nothing to parse.
-            return Payload{nlohmann::json::object()};
         } else if (auto payload = parse_page_json(value, "the message")) {
             return Payload{std::move(*payload)};
         }

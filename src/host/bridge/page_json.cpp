@@ -58,6 +58,8 @@ private:
 template <typename Iterator>
 Result<Json> parse_bounded(Iterator first, Iterator last, std::string_view what,
                            std::size_t envelope_levels) {
+    // No arguments, as most calls have: nothing for the parser to do.
+    if (last - first == 2 && first[0] == '{' && first[1] == '}') return Json::object();
     Json root;
     BoundedDomBuilder builder(root, kMaxJsonDepth + envelope_levels);
     if (Json::sax_parse(first, last, &builder)) return root;

@@ -111,20 +111,7 @@ void GtkGameWindow::build_window(const WindowPlan& plan) {
 
 Result<void> GtkGameWindow::build_web_view(WebKitWebContext* context, const WindowPlan& plan) {
     auto content = adopt(webkit_user_content_manager_new());
-    for (const DocumentScript& script : plan.scripts) {
-        // Every frame, as on the other engine: the main-frame mark is kept
-        // by the core but not applied.
-        WebKitUserScript* user_script =
-            script.world.empty()
-                ? webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-                : webkit_user_script_new_for_world(
-                      script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(), nullptr,
-                      nullptr);
-        webkit_user_content_manager_add_script(content.get(), user_script);
-        webkit_user_script_unref(user_script);
-    }
+    add_document_scripts(content.get(), plan.scripts);
     add_window_drag_script(content.get());
     if (backend_.reply_channel()) {
         relay_ = std::make_unique<RelayChannel>(content.get(), [this](RelayedCall call, RelayReply reply) {

@@ -67,6 +67,23 @@ GObjectPtr<GdkPixbuf> decode_png(std::span<const unsigned char> bytes) {
 
 }  // namespace
 
+void add_document_scripts(WebKitUserContentManager* content, const std::vector<DocumentScript>& scripts) {
+    for (const DocumentScript& script : scripts) {
+        // Every frame, as on the other engine: the main-frame mark is kept
+        // by the core but not applied.
+        WebKitUserScript* user_script =
+            script.world.empty()
+                ? webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                : webkit_user_script_new_for_world(
+                      script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(), nullptr,
+                      nullptr);
+        webkit_user_content_manager_add_script(content, user_script);
+        webkit_user_script_unref(user_script);
+    }
+}
+
 void add_window_drag_script(WebKitUserContentManager* content) {
     const std::string source(scripts::window_drag());
     WebKitUserScript* script =

@@ -10,9 +10,14 @@
 #include <functional>
 #include <vector>
 
+#include "host/backend.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 
 namespace veloria::host::gtk {
+
+// Adds the host's document scripts, each in its world, to every frame of a
+// web view about to be created.
+void add_document_scripts(WebKitUserContentManager* content, const std::vector<DocumentScript>& scripts);
 
 // Adds the drag script, in a script world of its own, and its message
 // handler to the content manager of a web view about to be created.
